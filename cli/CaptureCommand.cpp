@@ -92,7 +92,16 @@ int CaptureCommand(Environment& env, const Args& args) {
     }
     if (!WaitFor([&] { return ended; }, std::chrono::seconds(60)) || why == CaptureEnd::NoAnswer)
         return Fail(kNoAnswer, QStringLiteral("the drive stopped answering during the capture"));
-    if (why != CaptureEnd::Single) return Fail(kRefused, QStringLiteral("the capture's samples did not fit its channels"));
+    switch (why) {
+        case CaptureEnd::Single: break;
+        case CaptureEnd::Refused:
+            return Fail(kRefused, QStringLiteral("the drive refused the capture (code %1)").arg(capture.RefusedStatus()));
+        case CaptureEnd::OutOfStep:
+            return Fail(kRefused, QStringLiteral("the drive sent samples while its recorder was still recording"));
+        case CaptureEnd::BadAnswer:
+            return Fail(kRefused, QStringLiteral("the capture's samples did not fit its channels"));
+        default: return Fail(kRefused, QStringLiteral("the capture ended before its picture was complete"));
+    }
     const CaptureResult& r = capture.Last();
     const CaptureOrigin origin{QDateTime::currentDateTime(), QString::fromStdString(c->State().mirror.ModelName()),
                                c->Address(), 1};
