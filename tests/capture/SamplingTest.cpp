@@ -1,6 +1,7 @@
 // The sampling arithmetic of the trace recorder and the wait for a recording.
 #include <gtest/gtest.h>
 
+#include "core/CaptureExport.h"
 #include "core/CaptureSequence.h"
 
 namespace ordalis {
@@ -57,6 +58,24 @@ TEST(RecorderWait, RemainingTimeLess200Ms) {
     EXPECT_EQ(RecorderWaitMs(1000, 600, 50000, 10), 0);   // 200 ms left: no wait
     EXPECT_EQ(RecorderWaitMs(1000, 590, 50000, 10), 5);   // 205 ms left
     EXPECT_EQ(RecorderWaitMs(1000, 1200, 50000, 10), 0);  // more recorded than the capacity
+}
+
+}  // namespace
+}  // namespace ordalis
+
+namespace ordalis {
+namespace {
+
+// The CSV header used to say an interval of 0 s when the recorder sampled faster than 1 us;
+// it now gives the spacing of the time column, T / N.
+TEST(CaptureCsvHeader, SampleIntervalBelowOneMicrosecondIsTheTimeColumnsSpacing) {
+    CaptureResult r;
+    r.TraceTimeUs = 250;
+    r.SampleCount = 1000;
+    r.SampleIntervalUs = 0;
+    for (int i = 0; i < r.SampleCount; ++i) r.Times.push_back(i * 250e-6 / 1000);
+    const QString csv = CaptureCsv(r, CaptureOrigin{}, TraceInfoTable{});
+    EXPECT_TRUE(csv.contains(QStringLiteral("# Sample interval (s),2.5e-07\n"))) << csv.left(200).toStdString();
 }
 
 }  // namespace
