@@ -59,6 +59,8 @@ const WireRule kWires[] = {
     {"TForm5", pid::Res1Phase, true, 0, 65535},
     {"TForm5", pid::Res2Amplitude, true, 0, 65535},
     {"TForm5", pid::Res2Phase, true, 0, 65535},
+    // The wizard's OK connects at the rate chosen in the address page's combo.
+    {"TForm6", pid::BaudRate, false, 9600, 115200},
 };
 
 bool AsciiDigits(const QString& s) {

@@ -5,7 +5,13 @@
 //
 // ORDALIS_HOSTILE_SEED=N replays a run (the seed is printed with every failure);
 // ORDALIS_HOSTILE_ROUNDS=N runs longer than the default.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +30,8 @@
 #include "tests/simsupport/SimProcess.h"
 #include "tests/uisupport/RecordingUiPrompt.h"
 #include "tests/uisupport/StoredLink.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace ordalis::test {
 namespace {
@@ -90,6 +98,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return drive->IsPolling(); })) << sim->Output();
         frames.NewLines();  // the connection's own writes (the line speed) are not typing
         ASSERT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+        prompt.modals.clear();  // the note at start
     }
     void TearDown() override {
         win.reset();
@@ -133,10 +142,23 @@ protected:
         }
     }
 
+    Typist::Hooks Hooks(uint32_t seed) {
+        return {[this] { Settle(); },
+                [this, seed](const QString& window, const QString& trail) { CheckWire(window, trail, seed); }};
+    }
+    // Shows a modal dialog as a window of its own and types into it.
+    void TypeInto(QDialog& d, uint32_t seed, int rounds) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d)) << d.objectName().toStdString();
+        Typist typist(seed, prompt, Hooks(seed));
+        typist.Collect({&d});
+        typist.Run(rounds);
+        prompt.messages.clear();
+    }
+
     void Type(uint32_t seed, int rounds) {
-        Typist typist(seed, prompt,
-                      {[this] { Settle(); },
-                       [this, seed](const QString& window, const QString& trail) { CheckWire(window, trail, seed); }});
+        Typist typist(seed, prompt, Hooks(seed));
         typist.Collect(ShowAllWindows());
         // The boxes the table judges are all found; a box renamed or gone fails here.
         const QStringList found = typist.BoxNames();
@@ -157,6 +179,74 @@ TEST_F(HostileTyping, LqDriveWindows) {
 TEST_F(HostileTyping, TrDriveWindows) {
     ASSERT_NO_FATAL_FAILURE(Start("TR560"));
     Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 1, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
+}
+
+void Click(QWidget& w, const char* name) {
+    auto* b = w.findChild<QAbstractButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+}
+
+void Select(QWidget& w, const char* list, int row) {
+    auto* l = w.findChild<QListWidget*>(list);
+    ASSERT_NE(l, nullptr) << list;
+    l->setCurrentRow(row);
+}
+
+// The wizard's pages and the connection doctor typed into; the wizard then connects at
+// the line speed its combo was left at, and nothing else goes out.
+TEST_F(HostileTyping, WizardPagesAndDoctor) {
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340"));
+    const uint32_t seed = EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 2;
+    const int rounds = static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60));
+    QString chosenRate;
+    QStringList offeredRates;
+    prompt.onModal = [&](QDialog& d) {
+        const QString name = d.objectName();
+        TypeInto(d, seed, rounds);
+        if (name == "TForm2") {
+            Click(d, "UartSel");
+            Click(d, "Button1");  // Next
+        } else if (name == "TForm4") {
+            auto* ports = d.findChild<QListWidget*>("ListBox1");
+            const QList<QListWidgetItem*> com1 = ports->findItems(QStringLiteral("COM1"), Qt::MatchExactly);
+            if (!com1.isEmpty()) {
+                ports->setCurrentItem(com1.first());
+                Click(d, "Button1");  // >>
+            }
+            Click(d, "Button4");  // Next
+        } else if (name == "TForm6") {
+            d.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
+            Select(d, "ListBox1", 1);
+            Click(d, "AddAddr1");
+            Select(d, "ListBox2", 0);
+            auto* rate = d.findChild<QComboBox*>("ComboBox1");
+            for (int i = 0; i < rate->count(); ++i) offeredRates << rate->itemText(i);
+            chosenRate = rate->currentText();
+            Click(d, "Button5");  // OK: connect
+        }
+        return d.result();
+    };
+    win->OpenWizard();
+    EXPECT_EQ(prompt.modals, (QStringList{"TForm2", "TForm4", "TForm6"}));
+    ASSERT_TRUE(RunUntil([&] { return drive->IsPolling(); })) << sim->Output();
+    EXPECT_EQ(session->link.SlaveAddress, 1);
+    // The connection's line-speed write carries the rate the combo showed.
+    QStringList rates;
+    for (const QString& line : frames.NewLines()) {
+        const std::optional<LoggedWrite> w = ParseLoggedWrite(line);
+        if (!w) continue;
+        const WireRule* rule = FindWireRule(QStringLiteral("TForm6"), w->id);
+        EXPECT_TRUE(rule && InRange(*rule, w->value)) << "seed " << seed << ": " << line.toStdString();
+        if (w->id == pid::BaudRate) rates << QString::number(w->value);
+    }
+    std::printf("seed %u: the wizard connected at %s baud\n", seed, qPrintable(chosenRate));
+    EXPECT_TRUE(offeredRates.contains(chosenRate)) << chosenRate.toStdString();
+    EXPECT_TRUE(rates.contains(chosenRate)) << rates.join(' ').toStdString() << " / " << chosenRate.toStdString();
+
+    prompt.modals.clear();
+    win->findChild<QAction*>(QStringLiteral("CH_MT_Doctor"))->trigger();
+    EXPECT_EQ(prompt.modals, QStringList{"DoctorDialog"});
 }
 
 }  // namespace

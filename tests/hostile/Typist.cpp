@@ -59,6 +59,18 @@ QString RandomNumber(std::mt19937& rng) {
     return s;
 }
 
+// A number at or near the rule's bounds, or inside them, written as the box shows numbers.
+QString NearBounds(const BoxRule& r, std::mt19937& rng) {
+    const auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    const int64_t choices[] = {r.min - 1, r.min, r.max, r.max + 1, pick(r.min, r.max), pick(r.min, r.max)};
+    const int64_t v = choices[pick(0, 5)];
+    if (r.syntax != Syntax::Decimal) return QString::number(v);
+    QString s = QString::number(v).rightJustified(r.digits + 1, u'0');
+    s.insert(s.size() - r.digits, u'.');
+    if (pick(0, 2) == 0) s += QString::number(pick(0, 9));  // a digit finer than the unit
+    return s;
+}
+
 }  // namespace
 
 Typist::Typist(uint32_t seed, RecordingUiPrompt& prompt, Hooks hooks)
@@ -89,9 +101,11 @@ QStringList Typist::BoxNames() const {
 void Typist::Run(int rounds) {
     for (int round = 0; round < rounds && !::testing::Test::HasFatalFailure(); ++round) {
         if (Pick(10) == 0) SwitchWindow();
-        std::vector<Box*> open;
+        // Boxes that write get two picks in three: they are where entries can go wrong.
+        std::vector<Box*> open, writing;
         for (Box& b : boxes_)
-            if (Reachable(b)) open.push_back(&b);
+            if (Reachable(b)) (b.rule ? writing : open).push_back(&b);
+        if (!writing.empty() && (open.empty() || Pick(3) != 0)) std::swap(open, writing);
         if (open.empty()) return;
         Box& b = *open[static_cast<size_t>(Pick(static_cast<int>(open.size())))];
         Reach(b);
@@ -190,7 +204,10 @@ void Typist::Keys(Box& b) {
 }
 
 void Typist::Paste(Box& b) {
-    const QString text = Pick(3) == 0 ? RandomNumber(rng_) : QString::fromUtf8(kPastes[Pick(std::size(kPastes))]);
+    const int kind = Pick(b.rule ? 4 : 3);
+    const QString text = kind == 0   ? RandomNumber(rng_)
+                         : kind == 3 ? NearBounds(*b.rule, rng_)
+                                     : QString::fromUtf8(kPastes[Pick(std::size(kPastes))]);
     const bool replace = Pick(3) != 0;
     const bool menu = Pick(2) == 0;  // the context menu's Paste, which no key filter sees
     const QString what = QStringLiteral("paste%1%2 '%3'")
