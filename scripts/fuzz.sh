@@ -3,13 +3,14 @@
 # for SECONDS (default 60) on a corpus grown from fuzz/corpus/. Fails on the first finding;
 # the input that found it is left in build-fuzz/findings/<target>/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: parser link_answers settings_file
+#                                               esp_file capture_samples
 # A finding is replayed with build-fuzz/bin/fuzz_<target> <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
-((${#TARGETS[@]})) || TARGETS=(parser link_answers settings_file)
+((${#TARGETS[@]})) || TARGETS=(parser link_answers settings_file esp_file capture_samples)
 OUT=${ORDALIS_FUZZ_DIR:-build-fuzz}
 
 launcher=()
