@@ -211,7 +211,7 @@ TEST_P(TornFile, FullFileSystemKeepsTheOldFileAndTellsWhy) {
     EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TornFile, ::testing::Values("cfg"));
+INSTANTIATE_TEST_SUITE_P(Files, TornFile, ::testing::Values("cfg", "esp"));
 
 }  // namespace
 }  // namespace ordalis

@@ -6,6 +6,7 @@
 #include <QString>
 #include <string>
 
+#include "core/ParameterFile.h"
 #include "core/SettingsFile.h"
 
 namespace ordalis::test {
@@ -29,10 +30,21 @@ inline Settings TornSettings(bool second) {
     return s;
 }
 
-// Saves the first or the second content of a kind ("cfg") to path; false with the reason
+// Two parameter files that differ in every byte but the model code.
+inline ParameterFileImage TornParameterFile(bool second) {
+    ParameterFileImage image{};
+    for (int i = 0; i < kParameterFileSize; ++i) image[i] = static_cast<uint8_t>(second ? 200 - 3 * i : 11 + 5 * i);
+    image[2] = 0x40;
+    image[3] = 0x01;
+    image[1] = FileChecksum(image);
+    return image;
+}
+
+// Saves the first or the second content of a kind ("cfg", "esp") to path; false with the reason
 // in *error when the program's code reports a failure, or for an unknown kind.
 inline bool SaveTorn(const std::string& kind, const QString& path, bool second, QString* error) {
     if (kind == "cfg") return SaveSettings(path, TornSettings(second), error);
+    if (kind == "esp") return SaveBinFile(path, TornParameterFile(second), error);
     if (error) *error = QStringLiteral("unknown kind");
     return false;
 }
