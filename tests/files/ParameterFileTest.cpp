@@ -186,6 +186,66 @@ TEST_F(FileActionsTest, BadFilesAreReportedAndNothingIsSent) {
     }
 }
 
+// Every length from 0 to 64 but 32, every wrong checksum and other model codes, through
+// the open-file path: each gives its message, nothing reaches the mirror or the drive.
+TEST_F(FileActionsTest, MalformedFilesOfAnyLengthChecksumOrModelSendNothing) {
+    Connect();
+    const ParameterFileImage goodImage = BuildParameterFile(session.mirror, 1);
+    const QByteArray good = Bytes(goodImage);
+    const QString formatError = QString::fromUtf8("文件格式错误!");
+    const QString modelMismatch = QString::fromUtf8("文件参数与当前的驱动器不匹配!");
+    struct Case {
+        std::string what;
+        QByteArray bytes;
+        QString message;
+    };
+    std::vector<Case> cases;
+    for (int length = 0; length <= 64; ++length) {
+        if (length == kParameterFileSize) continue;
+        // The good file cut short or followed by more bytes (a second copy of it).
+        cases.push_back({"length " + std::to_string(length), (good + good).left(length), formatError});
+    }
+    for (int wrong = 1; wrong < 256; ++wrong) {
+        QByteArray bytes = good;
+        bytes[1] = char(uint8_t(goodImage[1] + wrong));
+        cases.push_back({"checksum off by " + std::to_string(wrong), bytes, formatError});
+    }
+    // Model codes near the drive's (340 = 0x0154), its bytes swapped, the extremes.
+    for (uint16_t model : {0, 1, 339, 341, 0x5401, 0x0155, 0x8154, 0x7FFF, 0x8000, 0xFFFF}) {
+        ParameterFileImage image = goodImage;
+        image[2] = uint8_t(model & 0xFF);
+        image[3] = uint8_t(model >> 8);
+        image[4] = uint8_t(image[4] + 1);  // a value differs too: must not reach the mirror
+        image[1] = FileChecksum(image);
+        cases.push_back({"model " + std::to_string(model), Bytes(image), modelMismatch});
+        image[1] = uint8_t(image[1] + 1);  // both wrong: the format check comes first
+        cases.push_back({"model " + std::to_string(model) + " and checksum", Bytes(image), formatError});
+    }
+
+    std::array<uint16_t, kParameterFileIds.size()> before{};
+    for (size_t i = 0; i < before.size(); ++i) before[i] = session.mirror.GetU16(kParameterFileIds[i]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path("bad.esp"), c.bytes);
+        ASSERT_EQ(ReadAll(Path("bad.esp")), c.bytes);
+        prompt.messages.clear();
+        EXPECT_FALSE(files.LoadFile(Path("bad.esp")));
+        EXPECT_EQ(prompt.messages, QStringList{c.message});
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(session.mirror.GetU16(kParameterFileIds[i]), before[i]) << i;
+        EXPECT_FALSE(files.Running());
+        ASSERT_TRUE(QFile::remove(Path("bad.esp")));
+    }
+    // A folder where the file should be reads as no file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.esp"));
+    prompt.messages.clear();
+    EXPECT_FALSE(files.LoadFile(Path("folder.esp")));
+    EXPECT_EQ(prompt.messages, QStringList{formatError});
+    Pump();
+    EXPECT_TRUE(bus.Writes().empty());
+    EXPECT_TRUE(drive.IsPolling());
+    EXPECT_FALSE(eeprom.NotSaved());
+}
+
 TEST_F(FileActionsTest, UnwritableTargetIsReportedWithNameAndReason) {
     // A folder that is a file: fails for every user, root included.
     WriteBytes(Path("plain"), "x");
