@@ -147,7 +147,8 @@ void Typist::ShowPage(QWidget* w) {
 
 bool Typist::Activate(QWidget* window) {
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    // The platform window turns active before the application hears of it.
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 void Typist::SwitchWindow() {

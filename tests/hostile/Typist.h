@@ -35,6 +35,11 @@ public:
     // Runs this many rounds: reach a box, edit it one to three times, maybe leave it.
     void Run(int rounds);
 
+    // Makes window the active one, as a click on it does; false at the deadline.
+    static bool Activate(QWidget* window);
+    // Chooses the tab pages that hold w, as a user clicks a tab.
+    static void ShowPage(QWidget* w);
+
     int BoxCount() const { return static_cast<int>(boxes_.size()); }
     QStringList BoxNames() const;
     int Refusals() const { return refusals_; }
@@ -67,8 +72,6 @@ private:
     void SwitchWindow();
     void Step(const QString& what, Box* box, Leave leave, const std::function<void()>& act);
     static QString TextOf(const Box& b);
-    static void ShowPage(QWidget* w);
-    static bool Activate(QWidget* window);
     QString Trail() const;
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 

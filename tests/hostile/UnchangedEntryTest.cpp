@@ -1,0 +1,66 @@
+// A box left as the program filled it is an unchanged entry: no message, nothing sent,
+// whatever the drive holds, including values the box's keys cannot type (a sign) or that
+// lie outside what the box accepts.
+#include "tests/hostile/HostileFixture.h"
+
+namespace ordalis::test {
+namespace {
+
+class UnchangedEntries : public HostileTyping {};
+
+struct DriveValue {
+    const char* window;
+    const char* box;
+    uint16_t id;
+    int value;
+};
+
+// Signed 16-bit fields at negative values, and values outside the windows' ranges, in the
+// boxes the program shows (Ci, Ls and Rs are hidden by the feature level).
+const DriveValue kValues[] = {
+    {"TForm14", "Edit2", pid::IdleDelay, -1},  // shown "-1"
+    {"TForm14", "Edit4", pid::Cp, -5},         // shown "-5"
+    {"TForm14", "Edit1", pid::MicroStep, 0},
+    {"TForm14", "Edit3", pid::IdleCurrent, 65535},
+    {"TForm13", "Edit1", pid::Smoothing, 65535},
+    {"TForm5", "Edit13", pid::Cp, -5},
+    {"TForm5", "Edit11", pid::Vp, -32768},
+};
+
+TEST_F(UnchangedEntries, LeaveSilentlyWhateverTheDriveHolds) {
+    // Smoothing on, so that its time constant's box is enabled.
+    std::vector<std::string> args{"--param", "1:" + std::to_string(pid::PulseOptions) + "=2"};
+    for (const DriveValue& v : kValues) {
+        args.push_back("--param");
+        args.push_back("1:" + std::to_string(v.id) + "=" + std::to_string(v.value));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", args));
+    ShowAllWindows();
+    for (const DriveValue& v : kValues) {
+        SCOPED_TRACE(std::string(v.window) + "." + v.box);
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(v.window)) window = w;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Typist::Activate(window));
+        auto* box = window->findChild<QLineEdit*>(QLatin1String(v.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(!box->isHidden() && box->isEnabled());
+        Typist::ShowPage(box);
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+        const QString shown = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        QTest::keyClick(box, Qt::Key_Tab);
+        Settle();
+        EXPECT_TRUE(prompt.messages.isEmpty()) << "'" << shown.toStdString() << "': "
+                                               << prompt.messages.join('|').toStdString();
+        prompt.messages.clear();
+        for (const QString& line : frames.NewLines())
+            EXPECT_FALSE(ParseLoggedWrite(line).has_value()) << line.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace ordalis::test
