@@ -149,22 +149,24 @@ void ParameterSettingWindow::FormShow() {
     for (int i : {CiBox, LsBox, RsBox}) edits_[i]->setVisible(shown);
 }
 
-void ParameterSettingWindow::FillBox(int index) {
+QString ParameterSettingWindow::MirrorText(int index) const {
     const ParameterMirror& m = drive_.Mirror();
-    QString text;
     switch (index) {
-        case MicroStepBox:
-            text = QString::number(m.GetU16(pid::MicroStep));
-            stepsLabel_->setText(Steps(m.GetU16(pid::MicroStep)));
-            break;
-        case DelayBox: text = QString::number(m.GetI16(pid::IdleDelay)); break;
-        case ShareBox: text = QString::number(SharePercent(m.GetU16(pid::IdleCurrent))); break;
-        case CpBox: text = QString::number(m.GetI16(pid::Cp)); break;
-        case CiBox: text = QString::number(m.GetI16(pid::Ci)); break;
-        case LsBox: text = ShortestDecimal(m.GetI16(pid::Ls), 2); break;
-        case RsBox: text = ShortestDecimal(m.GetI16(pid::Rs), 2); break;
-        default: return;
+        case MicroStepBox: return QString::number(m.GetU16(pid::MicroStep));
+        case DelayBox: return QString::number(m.GetI16(pid::IdleDelay));
+        case ShareBox: return QString::number(SharePercent(m.GetU16(pid::IdleCurrent)));
+        case CpBox: return QString::number(m.GetI16(pid::Cp));
+        case CiBox: return QString::number(m.GetI16(pid::Ci));
+        case LsBox: return ShortestDecimal(m.GetI16(pid::Ls), 2);
+        case RsBox: return ShortestDecimal(m.GetI16(pid::Rs), 2);
+        default: return {};
     }
+}
+
+void ParameterSettingWindow::FillBox(int index) {
+    if (index < 0 || index >= static_cast<int>(edits_.size())) return;
+    if (index == MicroStepBox) stepsLabel_->setText(Steps(drive_.Mirror().GetU16(pid::MicroStep)));
+    const QString text = MirrorText(index);
     // The poll refills every 300 ms: an unchanged box is left alone (no repaint).
     if (edits_[index]->text() != text) edits_[index]->setText(text);
 }
@@ -185,6 +187,9 @@ void ParameterSettingWindow::Exit(int index) {
     const ParameterMirror& m = drive_.Mirror();
     const uint16_t id = kIds[index];
     const QString text = edits_[index]->text();
+    // A box left as filled is unchanged, also where the drive holds a value its keys cannot
+    // type (a negative one): no message, nothing sent.
+    if (text == MirrorText(index)) return;
     if (index == LsBox || index == RsBox) {
         const std::optional<DecimalEntry> x = ParseDecimalEntry(text);
         if (!x) return Tell(NotANumberText(lang, text, true));

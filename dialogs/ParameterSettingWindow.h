@@ -39,6 +39,8 @@ protected:
 
 private:
     void SetCaptions();
+    // The box's text for the mirror's value, as FillBox shows it.
+    QString MirrorText(int index) const;
     void FillBox(int index);
     void Exit(int index);
     void Tell(const QString& text);

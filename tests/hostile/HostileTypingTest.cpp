@@ -20,6 +20,21 @@ TEST_F(HostileTyping, TrDriveWindows) {
     Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 1, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
 }
 
+// A drive holding values the boxes' keys cannot type or their checks would refuse: the
+// boxes show them, and leaving them untouched is no entry at all.
+TEST_F(HostileTyping, DriveWithOddValues) {
+    std::vector<std::string> args;
+    const std::pair<uint16_t, int> values[] = {{pid::Cp, -5},       {pid::IdleDelay, -1},    {pid::Ls, -25},
+                                               {pid::Rs, 0},        {pid::MicroStep, 0},     {pid::PulseOptions, 2},
+                                               {pid::Vp, -32768},   {pid::Res1Amplitude, 65535}};
+    for (const auto& [id, value] : values) {
+        args.push_back("--param");
+        args.push_back("1:" + std::to_string(id) + "=" + std::to_string(value));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start("LQ560", args));
+    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 3, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
+}
+
 void Click(QWidget& w, const char* name) {
     auto* b = w.findChild<QAbstractButton*>(name);
     ASSERT_NE(b, nullptr) << name;

@@ -82,13 +82,25 @@ void Typist::Collect(const std::vector<QWidget*>& windows) {
         for (QComboBox* c : w->findChildren<QComboBox*>()) {
             if (c->window() != w) continue;  // a box of another window parented to this one
             boxes_.push_back({c, c->lineEdit(), c, w, w->objectName(), c->objectName(),
-                              FindBoxRule(w->objectName(), c->objectName())});
+                              FindBoxRule(w->objectName(), c->objectName()), {}});
         }
         for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
             if (e->window() != w || qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own edit
             boxes_.push_back({e, e, nullptr, w, w->objectName(), e->objectName(),
-                              FindBoxRule(w->objectName(), e->objectName())});
+                              FindBoxRule(w->objectName(), e->objectName()), {}});
         }
+    }
+    WatchTexts();
+}
+
+void Typist::WatchTexts() {
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        Box& b = boxes_[i];
+        if (!b.edit) continue;
+        b.programText = b.edit->text();
+        QObject::connect(b.edit, &QLineEdit::textChanged, &connections_, [this, i](const QString& text) {
+            boxes_[i].programText = typing_ ? std::nullopt : std::optional<QString>(text);
+        });
     }
 }
 
@@ -241,7 +253,9 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
                   u')';
     if (trail_.size() > 12) trail_.removeFirst();
     const qsizetype before = prompt_.messages.size();
+    typing_ = leave == Leave::None;
     act();
+    typing_ = false;
     hooks_.settle();
     if (leave == Leave::FocusMove) leave = box && Focused() != box ? Leave::Exit : Leave::None;
     const qsizetype shown = prompt_.messages.size() - before;
@@ -249,7 +263,8 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
     // How many messages the step may show: [least, most].
     int least = 0, most = 0;
     if (box && box->rule && leave != Leave::None) {
-        const Verdict v = Judge(*box->rule, text);
+        const bool unchanged = box->programText && *box->programText == text;
+        const Verdict v = unchanged ? Verdict::Accept : Judge(*box->rule, text);
         const bool editableCombo = box->combo && box->edit;
         if (v == Verdict::Accept) {
             ++acceptances_;

@@ -4,10 +4,12 @@
 // moves the focus between boxes and windows. After every step that can leave a box it
 // checks the messages shown against the box's rule (tests/hostile/EntryRules.h), and
 // hands the step's window to the caller's check of the wire.
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -54,6 +56,9 @@ private:
         QString windowName;
         QString name;
         const BoxRule* rule;
+        // The text the program last put into the box, until the user edits it: leaving
+        // the box then is an unchanged entry.
+        std::optional<QString> programText;
     };
     enum class Leave {
         None,          // no exit: typing inside the box
@@ -63,6 +68,7 @@ private:
         Dismiss,       // the window closed
     };
 
+    void WatchTexts();
     bool Reachable(const Box& b) const;
     Box* Focused();
     void Reach(Box& b);
@@ -80,6 +86,8 @@ private:
     RecordingUiPrompt& prompt_;
     Hooks hooks_;
     std::vector<Box> boxes_;
+    bool typing_ = false;  // a key or paste of the user is being delivered
+    QObject connections_;  // ends the text watches with the typist
     std::vector<QWidget*> windows_;
     QStringList trail_;
     int refusals_ = 0;
