@@ -46,6 +46,14 @@ bool SimProcess::Start(std::chrono::milliseconds deadline)
     if (dir_.empty() || pid_ > 0) return false;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    // A restart: the earlier run's output stays readable, its "ready" does not count.
+    if (outFd_ >= 0) {
+        Drain(0);
+        ::close(outFd_);
+        outFd_ = -1;
+    }
+    if (!output_.empty() && output_.back() != '\n') output_ += '\n';
+    const size_t from = output_.size();
     std::vector<std::string> argv = {BinaryPath(), "--link", linkPath_};
     argv.insert(argv.end(), args_.begin(), args_.end());
     std::vector<char*> cargv;
@@ -65,7 +73,7 @@ bool SimProcess::Start(std::chrono::milliseconds deadline)
     ::fcntl(outFd_, F_SETFL, O_NONBLOCK);
 
     const auto until = Clock::now() + deadline;
-    while (output_.find("\nready\n") == std::string::npos && output_.rfind("ready\n", 0) != 0) {
+    while (output_.find("ready\n", from) != from && output_.find("\nready\n", from) == std::string::npos) {
         if (Reap(false, nullptr)) return false;
         if (Clock::now() >= until) return false;
         Drain(std::min(MsLeft(until), 100));
@@ -119,6 +127,12 @@ bool SimProcess::WaitExit(std::chrono::milliseconds deadline, int* status)
         if (outFd_ < 0) ::usleep(5000);  // output closed: the process is on its way out
     }
     return true;
+}
+
+bool SimProcess::Kill(int signalNumber, std::chrono::milliseconds deadline)
+{
+    if (pid_ <= 0 || ::kill(pid_, signalNumber) != 0) return false;
+    return WaitExit(deadline);
 }
 
 int SimProcess::Stop(std::chrono::milliseconds deadline)

@@ -19,8 +19,14 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     // Starts the simulator and waits for "ready". False (see Output()) when it exits,
-    // fails to start or is not ready before the deadline.
+    // fails to start or is not ready before the deadline. After a stop it starts again
+    // on the same link path (a drive plugged back in).
     bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    // The arguments of the next Start (e.g. a drive with other values after a replug).
+    void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
+    // Sends the signal (SIGKILL: a pulled cable with no clean-up) and waits for the end.
+    // Returns false when the process was not running or outlived the deadline.
+    bool Kill(int signalNumber, std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // SIGTERM and wait (SIGKILL after the deadline). Returns the exit status, -1 if killed.
     int Stop(std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // Waits for the simulator to end by itself (after an unplug); false at the deadline.

@@ -1,0 +1,153 @@
+#include "tests/replug/ReplugFixture.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "link/qt/PortMap.h"
+#include "tests/simsupport/RunUntil.h"
+#include "tests/uisupport/StoredLink.h"
+
+namespace ordalis::test {
+
+using simtest::RunUntil;
+
+void PlugPuller::LogFrame(const std::string& prefix, const std::string&, const uint8_t* b, size_t n, uint8_t level) {
+    if (prefix.find("Send") == std::string::npos || n < 4) return;
+    const SentRequest r{level, b[3], n >= 6 ? uint16_t(b[4] | b[5] << 8) : uint16_t(0)};
+    sent.push_back(r);
+    if (pulled || !when || pid <= 0 || !when(r)) return;
+    pulled = true;
+    ::kill(pid, signalNumber);
+}
+
+std::vector<uint16_t> PlugPuller::Ids(uint8_t level, uint8_t command, size_t from) const {
+    std::vector<uint16_t> ids;
+    for (size_t i = from; i < sent.size(); ++i)
+        if (sent[i].level == level && sent[i].command == command) ids.push_back(sent[i].id);
+    return ids;
+}
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+void Replug::Start(std::vector<std::string> simArgs) {
+    simArgs.insert(simArgs.end(), {"--log", dir.filePath(QStringLiteral("sim1.log")).toStdString()});
+    sim = std::make_unique<testing::SimProcess>(std::move(simArgs));
+    ASSERT_TRUE(sim->Start()) << sim->Output();
+    const LinkRecord r = OneEntryLink(1, 115200, {1}, 0);
+    QFile f(cfgPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("[ports]\nCOM1=") + sim->LinkPath().c_str() + "\n[pset1]\nLastComMode=1\n[pset3]\nlinkinf=" +
+            r.ToHex().c_str() + "\n");
+    f.close();
+
+    port = std::make_unique<QtSerialPort>(PortMap::FromIni(cfgPath));
+    session = std::make_unique<Session>(*port, timers, prompt, 7u);
+    session->link.SetFrameLog(&puller);
+    drive = std::make_unique<DriveSession>(*session, timers, prompt);
+    QObject::connect(drive.get(), &DriveSession::DriveReady, [this] { ++readies; });
+    win = std::make_unique<MainWindow>(*session, *drive, prompt, cfgPath);
+    prompt.onModal = [this](QDialog& d) {
+        if (d.objectName() == QLatin1String("TForm9")) return HoldAndRetry(d);
+        return otherModal ? otherModal(d) : int(QDialog::Rejected);
+    };
+    win->show();
+}
+
+void Replug::TearDown() {
+    win.reset();
+    drive.reset();
+    session.reset();
+    port.reset();
+    if (sim) sim->Stop();
+}
+
+bool Replug::Connected() {
+    // The tool bar is enabled once the progress window has closed after the read-back.
+    return RunUntil([&] { return readies == 1 && drive->IsPolling() && Find(win.get(), "ToolBar1")->isEnabled(); },
+                    std::chrono::seconds(30));
+}
+
+void Replug::PullAt(int signalNumber, std::function<bool(const SentRequest&)> when) {
+    puller.signalNumber = signalNumber;
+    puller.pid = sim->Pid();
+    puller.when = std::move(when);
+}
+
+// The dialog stays up as long as a user takes to read it; meanwhile the program must
+// sit still. Then the drive comes back on the same path and the user presses Retry.
+int Replug::HoldAndRetry(QDialog& dialog) {
+    if (holding_) return QDialog::Rejected;  // a second dialog while the first waits: counted, not answered
+    holding_ = true;
+    const double cpuBefore = ProcessCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(kHoldMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    heldCpuShare = (ProcessCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+
+    sim->WaitExit(std::chrono::seconds(10));
+    std::vector<std::string> args = replugArgs;
+    args.insert(args.end(), {"--log", dir.filePath(QStringLiteral("sim2.log")).toStdString()});
+    sim->SetArgs(args);
+    replugged = sim->Start();
+    dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    holding_ = false;
+    return QDialog::Accepted;
+}
+
+bool Replug::ReconnectedAfterRetry(int readiesBefore) {
+    return RunUntil([&] { return FailureDialogs() >= 1 && readies > readiesBefore && drive->IsPolling(); },
+                    std::chrono::seconds(40));
+}
+
+std::string Replug::Story() {
+    return "modals: " + prompt.modals.join(',').toStdString() + "\nmessages: " + prompt.messages.join('|').toStdString() +
+           "\npulled: " + std::to_string(puller.pulled) + ", replugged: " + std::to_string(replugged) +
+           ", read-backs: " + std::to_string(readies) + ", polling: " + std::to_string(drive->IsPolling()) + "\n" +
+           "requests: " + Requests() + "\n" + sim->Output();
+}
+
+// "R:C55 P:C137 L:D0 ...", every request sent.
+std::string Replug::Requests() const {
+    std::string text;
+    for (const SentRequest& r : puller.sent)
+        text += std::string(1, "RPL"[r.level % 3]) + ":" + char(r.command) + std::to_string(r.id) + " ";
+    return text;
+}
+
+QString Replug::ReplugLog() const {
+    QFile f(dir.filePath(QStringLiteral("sim2.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void Replug::ExpectQuietWait(const char* scenario) {
+    std::printf("[ figures ] %s: CPU while the failure dialog waited %.1f %% of one core over %d ms\n", scenario,
+                heldCpuShare * 100.0, kHoldMs);
+    RecordProperty("cpu_percent_while_waiting", int(heldCpuShare * 100.0 + 0.5));
+    ASSERT_GE(heldCpuShare, 0.0) << "the failure dialog never waited";
+    // Generous: only a busy loop (or a time-out that fires without end) gets here.
+    EXPECT_LT(heldCpuShare, 0.25);
+}
+
+void Replug::ShowActive(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+}  // namespace ordalis::test

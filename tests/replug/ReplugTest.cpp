@@ -1,0 +1,230 @@
+// The drive's cable pulled (the simulator killed, terminated or unplugged by itself) in
+// the middle of the read-back, the status poll, a parameter-file write-back and a
+// continuous capture, then plugged back in on the same link path. Each time the program
+// shows one failure dialog, sits still while it waits, and Retry brings the drive and
+// every open window back, with what the user typed and has not sent still in its box.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/DialogWindows.h"
+#include "app/FileActions.h"
+#include "app/ProgressWindow.h"
+#include "core/ParameterFile.h"
+#include "dialogs/Led.h"
+#include "dialogs/ParameterSettingWindow.h"
+#include "dialogs/StatusMonitorWindow.h"
+#include "model/TraceBlock.h"
+#include "scope/ScopePicture.h"
+#include "scope/ScopeWindow.h"
+#include "tests/replug/ReplugFixture.h"
+#include "tests/simsupport/RunUntil.h"
+
+namespace ordalis::test {
+namespace {
+
+using simtest::RunUntil;
+
+// Accepts the n-th read of the read-back (the reads after the model name's, parameter 55).
+std::function<bool(const SentRequest&)> NthReadBackRead(int n) {
+    return [n, seen = -1](const SentRequest& r) mutable {
+        if (r.level != RunQueue || r.command != CmdRead) return false;
+        if (r.id == 55) seen = 0;
+        else if (seen >= 0) ++seen;
+        return seen == n;
+    };
+}
+
+struct ReadBackCut {
+    const char* name;
+    int signalNumber;  // 0: the simulator unplugs itself (--fault unplug-after)
+    int at;            // read-back read (or answers, for unplug-after)
+};
+
+void PrintTo(const ReadBackCut& cut, std::ostream* os) { *os << cut.name; }
+
+class ReplugReadBack : public Replug, public ::testing::WithParamInterface<ReadBackCut> {};
+
+TEST_P(ReplugReadBack, OneDialogAQuietWaitAndRetryReadsTheDriveBack) {
+    const ReadBackCut cut = GetParam();
+    std::vector<std::string> args = {"--drive", "1:TR560"};
+    // The simulator closes the line 20 ms after its last answer: answers 5 ms late keep
+    // the cut inside the read-back.
+    if (cut.signalNumber == 0) args.insert(args.end(), {"--fault", "delay=5,unplug-after=" + std::to_string(cut.at)});
+    replugArgs = {"--drive", "1:TR560", "--param", "1:0=1234"};
+    Start(args);
+    if (cut.signalNumber != 0) PullAt(cut.signalNumber, NthReadBackRead(cut.at));
+
+    ASSERT_TRUE(ReconnectedAfterRetry(0)) << Story();
+    EXPECT_TRUE(replugged) << sim->Output();
+    EXPECT_EQ(FailureDialogs(), 1) << prompt.modals.join(',').toStdString();
+    ExpectQuietWait(cut.name);
+    // The first drive never finished its read-back; the mirror holds the second one's.
+    EXPECT_EQ(readies, 1) << Story();
+    EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+    // The panel and tool bar come back once the progress window has closed.
+    EXPECT_TRUE(RunUntil([&] { return Find(win.get(), "RzPanel1")->isVisible(); }));
+    EXPECT_TRUE(Find(win.get(), "ToolBar1")->isEnabled());
+    EXPECT_FALSE(win->progressWindow()->isVisible());
+    // The poll runs on the new drive.
+    const size_t mark = puller.sent.size();
+    ASSERT_TRUE(RunUntil([&] { return puller.Ids(PollQueue, CmdRead, mark).size() >= 4; })) << sim->Output();
+    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ReplugReadBack,
+                         ::testing::Values(ReadBackCut{"read-back, SIGKILL", SIGKILL, 10},
+                                           ReadBackCut{"read-back, SIGTERM", SIGTERM, 25},
+                                           ReadBackCut{"read-back, unplugged", 0, 3 + 8}),
+                         [](const auto& info) {
+                             const int s = info.param.signalNumber;
+                             return std::string(s == SIGKILL ? "Killed" : s == SIGTERM ? "Terminated" : "Unplugged");
+                         });
+
+TEST_F(Replug, PollWithMonitorAndParameterWindowOpen) {
+    Start({"--drive", "1:TR560"});
+    replugArgs = {"--drive", "1:TR560", "--param", "1:137=0x0001"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    auto* monitor = static_cast<StatusMonitorWindow*>(win->dialogs().StatusMonitor);
+    auto* params = static_cast<ParameterSettingWindow*>(win->dialogs().ParameterSetting);
+    ShowActive(monitor);
+    ASSERT_TRUE(RunUntil([&] { return monitor->FaultLed(0)->Color() == Led::kGreen; })) << sim->Output();
+    ShowActive(params);
+    // Typed into Cp and not sent: the box keeps the focus.
+    QLineEdit* cp = params->Box(3);
+    cp->setFocus(Qt::MouseFocusReason);
+    cp->selectAll();
+    QTest::keyClicks(cp, QStringLiteral("2345"));
+    ASSERT_EQ(cp->text(), QStringLiteral("2345"));
+
+    const size_t mark = puller.sent.size();
+    PullAt(SIGKILL, [](const SentRequest& r) { return r.level == PollQueue; });
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    EXPECT_TRUE(puller.pulled);
+    EXPECT_TRUE(replugged);
+    EXPECT_EQ(FailureDialogs(), 1) << prompt.modals.join(',').toStdString();
+    ExpectQuietWait("status poll, SIGKILL");
+    EXPECT_GT(puller.Ids(PollQueue, CmdRead, mark).size(), 0u);
+
+    // The monitor follows the new drive, whose fault bit is set.
+    EXPECT_TRUE(monitor->isVisible());
+    ASSERT_TRUE(RunUntil([&] { return monitor->FaultLed(0)->Color() == Led::kRed; })) << sim->Output();
+    // The typed entry survived the reconnect and its read-back; Enter sends it to the
+    // drive that is plugged in now.
+    EXPECT_EQ(cp->text(), QStringLiteral("2345"));
+    QTest::keyClick(cp, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return ReplugLog().contains(QStringLiteral("write id=0 ")); })) << sim->Output();
+    EXPECT_TRUE(RunUntil([&] { return session->mirror.GetI16(pid::Cp) == 2345; }));
+    EXPECT_TRUE(ReplugLog().contains(QStringLiteral("value=2345"))) << ReplugLog().toStdString();
+    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+// The fourteen records of a parameter file, in the order they are written.
+const std::vector<uint16_t> kFileWrites = {0, 1, 97, 127, 128, 135, 39, 136, 131, 133, 132, 134, 98, 99};
+
+TEST_F(Replug, ParameterFileWriteBack) {
+    Start({"--drive", "1:TR560"});
+    replugArgs = {"--drive", "1:TR560"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    const QString esp = dir.filePath(QStringLiteral("tuned.esp"));
+    const int16_t cp = int16_t(session->mirror.GetI16(pid::Cp) + 111);
+    ParameterFileImage image = BuildParameterFile(session->mirror, 0);
+    image[4] = uint8_t(cp & 0xFF);
+    image[5] = uint8_t(uint16_t(cp) >> 8);
+    image[1] = FileChecksum(image);
+    QString error;
+    ASSERT_TRUE(SaveBinFile(esp, image, &error)) << error.toStdString();
+    otherModal = [esp](QDialog& d) {
+        auto* files = qobject_cast<QFileDialog*>(&d);
+        if (!files) return int(QDialog::Rejected);
+        files->selectFile(esp);
+        return int(QDialog::Accepted);
+    };
+    auto& actions = *win->findChild<FileActions*>(QStringLiteral("FileActions"));
+    auto* open = win->findChild<QToolButton*>(QStringLiteral("TB_FileOpen"));
+
+    const size_t mark = puller.sent.size();
+    PullAt(SIGKILL, [n = 0](const SentRequest& r) mutable { return r.level == RunQueue && r.command == CmdWrite && ++n == 5; });
+    open->click();
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    EXPECT_TRUE(puller.pulled);
+    EXPECT_EQ(FailureDialogs(), 1) << prompt.modals.join(',').toStdString();
+    ExpectQuietWait("file write-back, SIGKILL");
+    const auto cutWrites = puller.Ids(RunQueue, CmdWrite, mark);
+    ASSERT_GE(cutWrites.size(), 5u);
+    EXPECT_EQ(std::vector<uint16_t>(cutWrites.begin(), cutWrites.begin() + 5),
+              std::vector<uint16_t>(kFileWrites.begin(), kFileWrites.begin() + 5));
+    EXPECT_FALSE(actions.Files().Running());
+    ASSERT_TRUE(RunUntil([&] { return !win->progressWindow()->isVisible(); }));
+
+    // The same file loads completely into the drive plugged back in.
+    const size_t again = puller.sent.size();
+    open->click();
+    ASSERT_TRUE(RunUntil([&] { return !actions.Files().Running(); }, std::chrono::seconds(20))) << sim->Output();
+    EXPECT_EQ(puller.Ids(RunQueue, CmdWrite, again), kFileWrites);
+    EXPECT_TRUE(ReplugLog().contains(QStringLiteral("write id=0 ")));
+    EXPECT_TRUE(ReplugLog().contains(QStringLiteral("value=%1").arg(cp))) << ReplugLog().toStdString();
+    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+TEST_F(Replug, ContinuousCapture) {
+    Start({"--drive", "1:LQ340"});
+    replugArgs = {"--drive", "1:LQ340"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    auto* scope = static_cast<ScopeWindow*>(win->dialogs().Scope);
+    ShowActive(scope);
+    ASSERT_TRUE(RunUntil([&] { return !session->link.AnyBusy(); }));
+    Find<QCheckBox>(scope, "CheckBox1")->setChecked(false);  // continuous
+    auto* start = Find<QPushButton>(scope, "Button10");
+    start->click();
+    // The first picture is drawn and the next capture is under way when the plug goes.
+    ASSERT_TRUE(RunUntil([&] { return scope->Picture().HasPlot(); })) << sim->Output();
+    ASSERT_NE(scope->Capture().Phase(), CapturePhase::Idle);
+    PullAt(SIGKILL, [](const SentRequest& r) { return r.command == CmdTrace && r.id == TraceId::SamplesData; });
+
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    EXPECT_TRUE(puller.pulled);
+    EXPECT_EQ(FailureDialogs(), 1) << prompt.modals.join(',').toStdString();
+    ExpectQuietWait("continuous capture, SIGKILL");
+    EXPECT_EQ(scope->Capture().Phase(), CapturePhase::Idle);
+
+    // The capture runs again on the drive plugged back in.
+    ASSERT_TRUE(RunUntil([&] { return !session->link.AnyBusy(); }));
+    const scope::Oscope* before = scope->Picture().Plot();
+    start->click();
+    ASSERT_TRUE(RunUntil([&] { return scope->Picture().Plot() != before; })) << sim->Output();
+    EXPECT_NE(scope->Capture().Phase(), CapturePhase::Idle) << "continuous: the next capture follows";
+    EXPECT_TRUE(ReplugLog().contains(QStringLiteral("trace")));
+    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+// The helper itself: a drive killed without clean-up comes back on the same path.
+TEST(SimRestart, StartsAgainOnTheSameLinkPathAfterAKill) {
+    testing::SimProcess sim({"--drive", "1:LQ340"});
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    const pid_t first = sim.Pid();
+    ASSERT_TRUE(sim.Kill(SIGKILL));
+    EXPECT_FALSE(sim.Running());
+    sim.SetArgs({"--drive", "1:TR560"});
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    EXPECT_NE(sim.Pid(), first);
+    // "ready" of the new run: its link already names a live pseudo-terminal.
+    struct stat st {};
+    EXPECT_EQ(::stat(sim.LinkPath().c_str(), &st), 0) << sim.Output();
+    const std::string out = sim.Output();
+    EXPECT_NE(out.find("ready"), out.rfind("ready")) << out;
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace ordalis::test
