@@ -123,8 +123,10 @@ ParameterSettingWindow::ParameterSettingWindow(DriveAccess& drive, QWidget* pare
         for (int i = 0; i < 7; ++i)
             if (kIds[i] == id) FillBox(i);
     });
+    // After a read-back (a reconnect too) the boxes show the drive, except the one the
+    // user is typing in: what was typed and not yet sent stays, as it does under the poll.
     readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
-        if (IsLqTrFamily(model.toStdString())) FormShow();
+        if (IsLqTrFamily(model.toStdString())) ShowDrive(isVisible() ? focusWidget() : nullptr);
     });
     SetCaptions();
 }
@@ -141,9 +143,12 @@ void ParameterSettingWindow::SetCaptions() {
     labels_[0]->setText(kReduceLabel.Text(lang));
 }
 
-void ParameterSettingWindow::FormShow() {
+void ParameterSettingWindow::FormShow() { ShowDrive(nullptr); }
+
+void ParameterSettingWindow::ShowDrive(const QWidget* typing) {
     SetCaptions();
-    for (int i : {MicroStepBox, DelayBox, ShareBox, CpBox}) FillBox(i);
+    for (int i : {MicroStepBox, DelayBox, ShareBox, CpBox})
+        if (edits_[i] != typing) FillBox(i);
     const bool shown = featureLevel_ != 1;
     for (int n : {9, 10, 11, 12, 13}) labels_[n - 1]->setVisible(shown);
     for (int i : {CiBox, LsBox, RsBox}) edits_[i]->setVisible(shown);

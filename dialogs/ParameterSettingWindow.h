@@ -42,6 +42,8 @@ private:
     // The box's text for the mirror's value, as FillBox shows it.
     QString MirrorText(int index) const;
     void FillBox(int index);
+    // FormShow's filling, leaving the box `typing` as it is.
+    void ShowDrive(const QWidget* typing);
     void Exit(int index);
     void Tell(const QString& text);
 

@@ -158,6 +158,9 @@ void ScopeGains::FillScopeGains() {
     const ParameterMirror& m = drive_.Mirror();
     for (size_t i = 0; i < kGainEdits.size(); ++i) {
         const GainEdit& e = kGainEdits[i];
+        // The edit the user is typing in keeps the entry not yet sent (a reconnect's read-back).
+        QWidget* window = edits_[i]->window();
+        if (window->isVisible() && window->focusWidget() == edits_[i]) continue;
         edits_[i]->setText(e.isSigned ? QString::number(m.GetI16(e.id)) : QString::number(m.GetU16(e.id)));
     }
 }

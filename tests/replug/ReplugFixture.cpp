@@ -121,11 +121,13 @@ std::string Replug::Story() {
            "requests: " + Requests() + "\n" + sim->Output();
 }
 
-// "R:C55 P:C137 L:D0 ...", every request sent.
+// "R:C55 P:C137 L:D0 ...", the last 60 requests sent.
 std::string Replug::Requests() const {
     std::string text;
-    for (const SentRequest& r : puller.sent)
+    for (size_t i = puller.sent.size() > 60 ? puller.sent.size() - 60 : 0; i < puller.sent.size(); ++i) {
+        const SentRequest& r = puller.sent[i];
         text += std::string(1, "RPL"[r.level % 3]) + ":" + char(r.command) + std::to_string(r.id) + " ";
+    }
     return text;
 }
 

@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -123,6 +125,65 @@ TEST_F(Replug, PollWithMonitorAndParameterWindowOpen) {
     ASSERT_TRUE(RunUntil([&] { return ReplugLog().contains(QStringLiteral("write id=0 ")); })) << sim->Output();
     EXPECT_TRUE(RunUntil([&] { return session->mirror.GetI16(pid::Cp) == 2345; }));
     EXPECT_TRUE(ReplugLog().contains(QStringLiteral("value=2345"))) << ReplugLog().toStdString();
+    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+// A box typed into and not left, in one of the windows open when the plug goes.
+struct TypedEntry {
+    QWidget* DialogWindows::*window;
+    const char* edit;
+    const char* typed;
+    uint16_t id;        // the parameter Enter writes afterwards
+    const char* value;  // as the simulator logs it
+};
+
+// Brings every page on the way to w to the front (tabs hold their pages in a stack).
+void Reveal(QWidget* w) {
+    for (QWidget* p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) stack->setCurrentWidget(p);
+}
+
+TEST_F(Replug, EntriesTypedAndNotSentOutliveTheReconnect) {
+    const TypedEntry entries[] = {
+        {&DialogWindows::ParameterSetting, "Edit4", "2345", pid::Cp, "2345"},
+        {&DialogWindows::PulseInput, "Edit1", "2.5", pid::Smoothing, "25"},
+        {&DialogWindows::Scope, "Edit11", "777", pid::Vp, "777"},
+    };
+    // Smoothing on, so that its box takes entries.
+    Start({"--drive", "1:TR560", "--param", "1:99=2"});
+    replugArgs = {"--drive", "1:TR560", "--param", "1:99=2"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    std::vector<QLineEdit*> boxes;
+    for (const TypedEntry& e : entries) {
+        QWidget* window = win->dialogs().*e.window;
+        ShowActive(window);
+        auto* box = Find<QLineEdit>(window, e.edit);
+        Reveal(box);
+        ASSERT_TRUE(box->isVisible() && box->isEnabled()) << e.edit;
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(e.typed));
+        ASSERT_EQ(box->text(), QString::fromLatin1(e.typed));
+        boxes.push_back(box);
+    }
+    PullAt(SIGKILL, [](const SentRequest& r) { return r.level == PollQueue; });
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    EXPECT_EQ(FailureDialogs(), 1) << Story();
+    ExpectQuietWait("status poll with typed entries, SIGKILL");
+    // A few poll rounds on the new drive, which refresh the windows' other boxes.
+    const size_t mark = puller.sent.size();
+    ASSERT_TRUE(RunUntil([&] { return puller.Ids(PollQueue, CmdRead, mark).size() >= 8; })) << Story();
+
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        const TypedEntry& e = entries[i];
+        EXPECT_EQ(boxes[i]->text(), QString::fromLatin1(e.typed)) << e.edit;
+        ShowActive(win->dialogs().*e.window);
+        boxes[i]->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(boxes[i], Qt::Key_Return);
+        const QRegularExpression written(QStringLiteral("write id=%1 .*value=%2\\b").arg(e.id).arg(e.value));
+        EXPECT_TRUE(RunUntil([&] { return ReplugLog().contains(written); })) << e.edit << "\n" << Story();
+    }
     EXPECT_EQ(FailureDialogs(), 1);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
 }
