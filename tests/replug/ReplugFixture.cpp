@@ -88,25 +88,43 @@ void Replug::PullAt(int signalNumber, std::function<bool(const SentRequest&)> wh
 
 // The dialog stays up as long as a user takes to read it; meanwhile the program must
 // sit still. Then the drive comes back on the same path and the user presses Retry.
+// With realDialog the dialog's own modal loop runs (as the user sees it), otherwise a
+// plain event loop stands in for it.
 int Replug::HoldAndRetry(QDialog& dialog) {
     if (holding_) return QDialog::Rejected;  // a second dialog while the first waits: counted, not answered
     holding_ = true;
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(kHoldMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    heldCpuShare = (ProcessCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+    const auto measure = [&] {
+        heldCpuShare = (ProcessCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+    };
+    int result = QDialog::Accepted;
+    if (realDialog) {
+        QTimer::singleShot(kHoldMs, &dialog, [&] {
+            measure();
+            PlugBackIn();
+            dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        });
+        result = dialog.exec();
+    } else {
+        QEventLoop loop;
+        QTimer::singleShot(kHoldMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        measure();
+        PlugBackIn();
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    }
+    holding_ = false;
+    return result;
+}
 
+void Replug::PlugBackIn() {
     sim->WaitExit(std::chrono::seconds(10));
     std::vector<std::string> args = replugArgs;
     args.insert(args.end(), {"--log", dir.filePath(QStringLiteral("sim2.log")).toStdString()});
     sim->SetArgs(args);
     replugged = sim->Start();
-    dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-    holding_ = false;
-    return QDialog::Accepted;
 }
 
 bool Replug::ReconnectedAfterRetry(int readiesBefore) {

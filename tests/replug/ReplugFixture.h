@@ -71,6 +71,7 @@ protected:
     bool replugged = false;       // the simulator was running again when Retry was pressed
     std::vector<std::string> replugArgs;  // the drive plugged back in
     std::function<int(QDialog&)> otherModal;  // answers the other modal dialogs (file dialogs)
+    bool realDialog = false;      // the failure dialog runs its own modal loop
 
     // Starts the simulator (its frame log in sim1.log) and the program, which reconnects
     // to address 1 on COM1 at 115200 baud from its stored link.
@@ -101,6 +102,7 @@ protected:
 
 private:
     int HoldAndRetry(QDialog& dialog);
+    void PlugBackIn();
     bool holding_ = false;
 };
 

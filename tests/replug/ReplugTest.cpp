@@ -21,6 +21,7 @@
 #include "core/ParameterFile.h"
 #include "dialogs/Led.h"
 #include "dialogs/ParameterSettingWindow.h"
+#include "wizard/ConnectionFailureDialog.h"
 #include "dialogs/StatusMonitorWindow.h"
 #include "model/TraceBlock.h"
 #include "scope/ScopePicture.h"
@@ -127,6 +128,23 @@ TEST_F(Replug, PollWithMonitorAndParameterWindowOpen) {
     EXPECT_TRUE(ReplugLog().contains(QStringLiteral("value=2345"))) << ReplugLog().toStdString();
     EXPECT_EQ(FailureDialogs(), 1);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+// The failure dialog's own modal loop, as the user sees it, waits as quietly.
+TEST_F(Replug, RealDialogWaitsQuietlyDuringAPollCut) {
+    realDialog = true;
+    Start({"--drive", "1:LQ340"});
+    replugArgs = {"--drive", "1:LQ340"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    ShowActive(win->dialogs().StatusMonitor);
+    PullAt(SIGTERM, [](const SentRequest& r) { return r.level == PollQueue; });
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    EXPECT_EQ(FailureDialogs(), 1) << Story();
+    ExpectQuietWait("status poll, SIGTERM, the dialog's own modal loop");
+    EXPECT_FALSE(win->failureDialog()->isVisible());
+    const size_t mark = puller.sent.size();
+    EXPECT_TRUE(RunUntil([&] { return puller.Ids(PollQueue, CmdRead, mark).size() >= 10; })) << Story();
+    EXPECT_EQ(FailureDialogs(), 1);
 }
 
 // A box typed into and not left, in one of the windows open when the plug goes.
