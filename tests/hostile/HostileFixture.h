@@ -159,9 +159,12 @@ protected:
         prompt.messages.clear();
     }
 
-    void Type(uint32_t seed, int rounds) {
+    // extra: windows typed into besides the program's own, shown already.
+    void Type(uint32_t seed, int rounds, const std::vector<QWidget*>& extra = {}) {
         Typist typist(seed, prompt, Hooks(seed));
-        typist.Collect(ShowAllWindows());
+        std::vector<QWidget*> windows = ShowAllWindows();
+        windows.insert(windows.end(), extra.begin(), extra.end());
+        typist.Collect(windows);
         // The boxes the table judges are all found; a box renamed or gone fails here.
         const QStringList found = typist.BoxNames();
         for (const char* name : {"TForm13.Edit1", "TForm14.Edit1", "TForm14.Edit7", "TForm15.ComboBox1",

@@ -5,6 +5,7 @@
 //
 // ORDALIS_HOSTILE_SEED=N replays a run (the seed is printed with every failure);
 // ORDALIS_HOSTILE_ROUNDS=N runs longer than the default.
+#include "dialogs/ParameterSettingWindow.h"
 #include "tests/hostile/HostileFixture.h"
 
 namespace ordalis::test {
@@ -21,18 +22,24 @@ TEST_F(HostileTyping, TrDriveWindows) {
 }
 
 // A drive holding values the boxes' keys cannot type or their checks would refuse: the
-// boxes show them, and leaving them untouched is no entry at all.
+// boxes show them, and leaving them untouched is no entry at all. The speed generator
+// runs, so a smaller scale writes a lower speed; a parameter window with every row shown
+// (Ci, Ls, Rs) is typed into as well.
 TEST_F(HostileTyping, DriveWithOddValues) {
     std::vector<std::string> args;
-    const std::pair<uint16_t, int> values[] = {{pid::Cp, -5},       {pid::IdleDelay, -1},    {pid::Ls, -25},
-                                               {pid::Rs, 0},        {pid::MicroStep, 0},     {pid::PulseOptions, 2},
-                                               {pid::Vp, -32768},   {pid::Res1Amplitude, 65535}};
+    const std::pair<uint16_t, int> values[] = {
+        {pid::Cp, -5},          {pid::IdleDelay, -1},       {pid::Ls, -25},       {pid::Rs, 0},
+        {pid::MicroStep, 0},    {pid::PulseOptions, 2},     {pid::Vp, -32768},    {pid::Res1Amplitude, 65535},
+        {pid::WorkMode, 14},    {pid::GeneratorSpeed, 233334}};
     for (const auto& [id, value] : values) {
         args.push_back("--param");
         args.push_back("1:" + std::to_string(id) + "=" + std::to_string(value));
     }
     ASSERT_NO_FATAL_FAILURE(Start("LQ560", args));
-    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 3, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
+    ParameterSettingWindow allRows(*drive, nullptr, 0);
+    allRows.show();
+    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 3, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)),
+         {&allRows});
 }
 
 void Click(QWidget& w, const char* name) {
