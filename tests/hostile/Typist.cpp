@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -82,12 +83,12 @@ void Typist::Collect(const std::vector<QWidget*>& windows) {
         for (QComboBox* c : w->findChildren<QComboBox*>()) {
             if (c->window() != w) continue;  // a box of another window parented to this one
             boxes_.push_back({c, c->lineEdit(), c, w, w->objectName(), c->objectName(),
-                              FindBoxRule(w->objectName(), c->objectName()), {}});
+                              FindBoxRule(w->objectName(), c->objectName()), {}, false});
         }
         for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
             if (e->window() != w || qobject_cast<QComboBox*>(e->parentWidget())) continue;  // a combo's own edit
             boxes_.push_back({e, e, nullptr, w, w->objectName(), e->objectName(),
-                              FindBoxRule(w->objectName(), e->objectName()), {}});
+                              FindBoxRule(w->objectName(), e->objectName()), {}, false});
         }
     }
     WatchTexts();
@@ -99,7 +100,8 @@ void Typist::WatchTexts() {
         if (!b.edit) continue;
         b.programText = b.edit->text();
         QObject::connect(b.edit, &QLineEdit::textChanged, &connections_, [this, i](const QString& text) {
-            boxes_[i].programText = typing_ ? std::nullopt : std::optional<QString>(text);
+            boxes_[i].edited = typing_;
+            if (!typing_) boxes_[i].programText = text;
         });
     }
 }
@@ -191,10 +193,27 @@ void Typist::Reach(Box& b) {
 }
 
 void Typist::Edit(Box& b) {
-    if (Pick(2) == 0)
+    const int kind = Pick(5);
+    if (kind < 2)
         Keys(b);
-    else
+    else if (kind < 4)
         Paste(b);
+    else
+        Compose(b);
+}
+
+// Text an input method commits, as a Chinese user types it: no key event that a key
+// filter could stop comes with it.
+void Typist::Compose(Box& b) {
+    static const char* const kComposed[] = {"一二三", "１２３", "五", "3", "。", "－１"};
+    const QString text = QString::fromUtf8(kComposed[Pick(std::size(kComposed))]);
+    Step(QStringLiteral("compose '%1'").arg(text), &b, Leave::None, [&] {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) return;
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(target, &commit);
+    });
 }
 
 void Typist::Keys(Box& b) {
@@ -263,8 +282,11 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
     // How many messages the step may show: [least, most].
     int least = 0, most = 0;
     if (box && box->rule && leave != Leave::None) {
-        const bool unchanged = box->programText && *box->programText == text;
-        const Verdict v = unchanged ? Verdict::Accept : Judge(*box->rule, text);
+        // The program's own text left untouched is unchanged; typed back over itself, the
+        // program may take it for unchanged or judge it.
+        const bool asFilled = box->programText == text;
+        Verdict v = asFilled && !box->edited ? Verdict::Accept : Judge(*box->rule, text);
+        if (asFilled && v == Verdict::Refuse) v = Verdict::Either;
         const bool editableCombo = box->combo && box->edit;
         if (v == Verdict::Accept) {
             ++acceptances_;

@@ -1,7 +1,7 @@
 #pragma once
 // A hostile user: picks boxes (every QLineEdit and QComboBox found in the given windows)
-// at random from a seeded generator, types random keys into them, pastes odd texts, and
-// moves the focus between boxes and windows. After every step that can leave a box it
+// at random from a seeded generator, types random keys into them, pastes odd texts,
+// commits input-method text, and moves the focus between boxes and windows. After every step that can leave a box it
 // checks the messages shown against the box's rule (tests/hostile/EntryRules.h), and
 // hands the step's window to the caller's check of the wire.
 #include <QObject>
@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -56,9 +55,10 @@ private:
         QString windowName;
         QString name;
         const BoxRule* rule;
-        // The text the program last put into the box, until the user edits it: leaving
-        // the box then is an unchanged entry.
-        std::optional<QString> programText;
+        // The text the program last put into the box, and whether the user edited it
+        // since: leaving it untouched is an unchanged entry.
+        QString programText;
+        bool edited = false;
     };
     enum class Leave {
         None,          // no exit: typing inside the box
@@ -75,6 +75,7 @@ private:
     void Edit(Box& b);
     void Keys(Box& b);
     void Paste(Box& b);
+    void Compose(Box& b);
     void SwitchWindow();
     void Step(const QString& what, Box* box, Leave leave, const std::function<void()>& act);
     static QString TextOf(const Box& b);

@@ -62,5 +62,41 @@ TEST_F(UnchangedEntries, LeaveSilentlyWhateverTheDriveHolds) {
     }
 }
 
+// Used to write the box's stale text back: the parameter window's Cp box keeps the focus
+// of its window, untouched, while Cp is changed in the oscilloscope; leaving the box then
+// wrote the old value over the new one.
+TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocus) {
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
+    ShowAllWindows();
+    QWidget* parameters = win->dialogs().ParameterSetting;
+    QWidget* scope = win->dialogs().Scope;
+    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
+    ASSERT_TRUE(cp && gain);
+
+    ASSERT_TRUE(Typist::Activate(parameters));
+    cp->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(cp->text(), "700");
+    ASSERT_TRUE(Typist::Activate(scope));
+    Typist::ShowPage(gain);
+    gain->setFocus(Qt::MouseFocusReason);
+    gain->selectAll();
+    QTest::keyClicks(gain, "1234");
+    QTest::keyClick(gain, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+
+    ASSERT_TRUE(Typist::Activate(parameters));
+    EXPECT_TRUE(RunUntil([&] { return cp->text() == "1234"; }, std::chrono::seconds(3))) << cp->text().toStdString();
+    parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+    QStringList cpWrites;
+    for (const QString& line : frames.NewLines())
+        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    EXPECT_EQ(cpWrites, QStringList{"1234"});
+}
+
 }  // namespace
 }  // namespace ordalis::test
