@@ -178,9 +178,10 @@ void ParameterSettingWindow::FillBox(int index) {
 
 void ParameterSettingWindow::PollParaDone() {
     // The window's focus widget, not hasFocus(): that turns false as soon as another window
-    // is active, and the poll would overwrite what was typed.
+    // is active, and the poll would overwrite what was typed. A focus box the user has not
+    // edited follows the drive, so that leaving it does not write a stale value back.
     for (int i : {CpBox, CiBox, LsBox, RsBox})
-        if (focusWidget() != edits_[i]) FillBox(i);
+        if (focusWidget() != edits_[i] || !edits_[i]->isModified()) FillBox(i);
 }
 
 void ParameterSettingWindow::Tell(const QString& text) { drive_.Prompt().ShowText(text); }
