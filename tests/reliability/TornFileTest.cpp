@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <system_error>
 #include <gtest/gtest.h>
 #include <random>
@@ -37,11 +39,15 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 
 // Files in dir besides the one saved (temporary files a killed save left behind); removed.
-int RemoveLeftovers(const QDir& dir, const QString& keep) {
+// *whole counts those that hold one of the contents complete.
+int RemoveLeftovers(const QDir& dir, const QString& keep, std::initializer_list<QByteArray> contents = {},
+                    int* whole = nullptr) {
     int n = 0;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (name == keep) continue;
         std::printf("left behind: %s\n", qPrintable(name));
+        const QByteArray bytes = Read(dir.filePath(name));
+        if (whole && std::find(contents.begin(), contents.end(), bytes) != contents.end()) ++*whole;
         n += QFile::remove(dir.filePath(name)) ? 1 : 0;
     }
     return n;
@@ -75,7 +81,9 @@ protected:
         fileA = Read(path);
         ASSERT_NE(fileA, fileB);
     }
-    int RemoveLeftovers() { return ordalis::RemoveLeftovers(QDir(dir.path()), name); }
+    int RemoveLeftovers(int* whole = nullptr) {
+        return ordalis::RemoveLeftovers(QDir(dir.path()), name, {fileA, fileB}, whole);
+    }
 
     const std::string kind = GetParam();
     // In memory where the system has such a folder: a kill tears a file the same way
@@ -110,6 +118,7 @@ TEST_P(TornFile, KilledWriterLeavesTheOldOrTheNewFile) {
     std::uniform_int_distribution<long long> delay(0, 4 * perSave.count());
 
     int leftovers = 0;
+    int wholeLeftovers = 0;
     int saves = 0;
     int killedInFirstSave = 0;
     for (int i = 0; i < kills; ++i) {
@@ -130,11 +139,12 @@ TEST_P(TornFile, KilledWriterLeavesTheOldOrTheNewFile) {
             << " bytes is neither the old nor the new one";
         // The next run starts from the file A holds.
         if (now != fileA) Write(path, fileA);
-        leftovers += RemoveLeftovers();
+        leftovers += RemoveLeftovers(&wholeLeftovers);
     }
     std::printf("%s: %d kills, %d saves completed, %d killed before the first save ended, %d temporary files left behind "
-                "(%lld us per save)\n",
-                kind.c_str(), kills, saves, killedInFirstSave, leftovers, static_cast<long long>(perSave.count()));
+                "(%d of them a whole file; %lld us per save)\n",
+                kind.c_str(), kills, saves, killedInFirstSave, leftovers, wholeLeftovers,
+                static_cast<long long>(perSave.count()));
 }
 
 // A full disk while saving (files limited in size): the save fails with a reason and
