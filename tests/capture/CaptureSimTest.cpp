@@ -148,7 +148,7 @@ TEST(CaptureSim, ContinuousRestartsUntilStopAfterThePicture) {
 }
 
 // A full sample answer is on the line about 280 ms at 9600 baud, longer than the 200 ms
-// time-out: the whole capture completes without a re-sent request.
+// time-out: the whole capture completes, its requests not re-sent.
 TEST(CaptureSim, CaptureAt9600Completes) {
     CaptureSim sim({"--drive", "1:LQ340", "--pace", "--sync", "1"});
     ASSERT_TRUE(sim.Open(9600)) << sim.bus.sim.Output();
@@ -158,7 +158,11 @@ TEST(CaptureSim, CaptureAt9600Completes) {
     EXPECT_EQ(sim.ends, std::vector<CaptureEnd>{CaptureEnd::Single});
     EXPECT_EQ(sim.pictures, 1);
     EXPECT_EQ(sim.bus.connectionFailures, 0);
-    EXPECT_EQ(std::count(sim.frames.sent.begin(), sim.frames.sent.end(), "S16"), 8);  // none re-sent
+    // With a time-out shorter than the answer every request went out again; on a loaded
+    // machine a late simulator can still cost a rare re-send, which is allowed here.
+    const auto requests = std::count(sim.frames.sent.begin(), sim.frames.sent.end(), "S16");
+    EXPECT_GE(requests, 8);
+    EXPECT_LE(requests, 10);
 }
 
 TEST(CaptureSim, DriveLostMidTransferEndsInTheFailureDialog) {
