@@ -80,6 +80,10 @@ void DoctorDialog::Run() {
     if (running_) return;
     const QString name = port_->currentData().toString();
     const PortMap map = PortMap::FromIni(settingsPath_);
+    // The last run's objects go users first: its state still points at its port and timers.
+    run_state_.reset();
+    state_.reset();
+    serial_.reset();
     timers_ = std::make_unique<QtTimerFactory>();
     serial_ = std::make_unique<QtSerialPort>(map);
     state_ = std::make_unique<Session>(*serial_, *timers_, prompt_, std::random_device{}());
