@@ -33,7 +33,9 @@ std::vector<QPoint> CurvePoints(const double* xs, const double* ys, int count, c
 // The reductions read every sample once and are bound by memory; they are built for a
 // newer instruction set as well, chosen at run time, so that they do not pay the penalty
 // of plain SSE code running after the wide vector code of Qt's fills.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// Not under the sanitizers: their instrumented resolver would run before their runtime.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) \
+    && !defined(__SANITIZE_THREAD__)
 #define ORDALIS_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define ORDALIS_WIDE_CLONES
