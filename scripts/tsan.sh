@@ -26,8 +26,11 @@ cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]}"
 REPORTS="$BUILD/tsan-reports"
 rm -rf "$REPORTS" && mkdir -p "$REPORTS"
 status=0
-# Reports go to files (one per process), so races in child processes count too.
-TSAN_OPTIONS="log_path=$PWD/$REPORTS/tsan second_deadlock_stack=1 ${TSAN_OPTIONS:-}" QT_QPA_PLATFORM=offscreen \
+# Reports go to files (one per process), so races in child processes count too. Qt from
+# Debian is not instrumented: its own thread pool (image work of the GUI tests) frees and
+# waits through calls the sanitizer would see without Qt's synchronisation, so calls made
+# from uninstrumented libraries are left out; every line of ours is still checked.
+TSAN_OPTIONS="log_path=$PWD/$REPORTS/tsan ignore_noninstrumented_modules=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" QT_QPA_PLATFORM=offscreen \
   ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 900 -R "$TESTS" || status=$?
 if compgen -G "$REPORTS/tsan.*" >/dev/null; then
   echo "ThreadSanitizer reports:" >&2
