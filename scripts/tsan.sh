@@ -10,14 +10,14 @@ cd "$(dirname "$0")/.."
 BUILD="${ORDALIS_TSAN_DIR:-build-tsan}"
 TARGETS=(ordalis-drive-sim ordalis-cli ordalis_sim_tests ordalis_sim_link_tests ordalis_port_tests ordalis_cli_tests
          ordalis_app_sim_tests ordalis_wizard_sim_tests ordalis_scopewindow_tests ordalis_dialogs_sim_tests
-         ordalis_doctor_dialog_tests)
+         ordalis_doctor_dialog_tests ordalis_replug_tests)
 # The test suites of those targets (simulator model, link over the simulator, port over a
 # pseudo-terminal with a drive thread, the tool and the windows over the simulator).
 SUITES="BusFixture|DriveFixture|TraceFixture|TraceSizes|StateFile|FaultList|FaultPlan|ParameterTables|SimProcess|CommandLine"
 SUITES+="|LinkOverSimulator|FaultSoak|PortMap|PortOverPty|QtTimers|LinkOverPty"
 SUITES+="|BusScanTest|CliCapture|CliDoctor|CliFiles|CliHelp|CliOverSim|CliScan|Doctor|PortInfo"
-SUITES+="|SimFlow|WizardOverSimulator|ScopeSim|DialogsSim|DoctorDialogTest|WizardPortPage"
-TESTS="${ORDALIS_TSAN_TESTS:-^($SUITES)\\.}"
+SUITES+="|SimFlow|WizardOverSimulator|ScopeSim|DialogsSim|DoctorDialogTest|WizardPortPage|Replug|ReplugReadBack|SimRestart"
+TESTS="${ORDALIS_TSAN_TESTS:-(^|/)($SUITES)\\.}"
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORDALIS_TSAN=ON -DORDALIS_BUILD_BENCH=OFF \
