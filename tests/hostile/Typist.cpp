@@ -99,6 +99,7 @@ void Typist::WatchTexts() {
         Box& b = boxes_[i];
         if (!b.edit) continue;
         b.programText = b.edit->text();
+        b.edited = b.programText.isEmpty();  // never filled: judged by its rule
         QObject::connect(b.edit, &QLineEdit::textChanged, &connections_, [this, i](const QString& text) {
             boxes_[i].edited = typing_;
             if (!typing_) boxes_[i].programText = text;

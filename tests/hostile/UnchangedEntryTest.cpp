@@ -98,5 +98,39 @@ TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocu
     EXPECT_EQ(cpWrites, QStringList{"1234"});
 }
 
+// Used to write the old value back: the oscilloscope's gain edits show the read-back's
+// values; with Cp changed in the parameter window since, passing through the untouched Cp
+// edit of the oscilloscope wrote the read-back's value over the new one.
+TEST_F(UnchangedEntries, AnUntouchedGainDoesNotWriteAnOlderValueBack) {
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
+    ShowAllWindows();
+    QWidget* parameters = win->dialogs().ParameterSetting;
+    QWidget* scope = win->dialogs().Scope;
+    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
+    ASSERT_TRUE(cp && gain);
+    ASSERT_EQ(gain->text(), "700");
+
+    ASSERT_TRUE(Typist::Activate(parameters));
+    cp->setFocus(Qt::MouseFocusReason);
+    cp->selectAll();
+    QTest::keyClicks(cp, "1234");
+    QTest::keyClick(cp, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+
+    ASSERT_TRUE(Typist::Activate(scope));
+    Typist::ShowPage(gain);
+    gain->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(gain, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+    QStringList cpWrites;
+    for (const QString& line : frames.NewLines())
+        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    EXPECT_EQ(cpWrites, QStringList{"1234"});
+}
+
 }  // namespace
 }  // namespace ordalis::test
