@@ -168,7 +168,11 @@ void ScopeGains::FillScopeGains() {
 void ScopeGains::EditExit(int i) {
     if (reporting_) return;  // the message box took the focus from this edit
     const GainEdit& e = kGainEdits[static_cast<size_t>(i)];
-    const QString text = edits_[static_cast<size_t>(i)]->text();
+    QLineEdit* edit = edits_[static_cast<size_t>(i)];
+    // Untouched since it was filled or written: the text may be older than the drive's value
+    // (changed in another window since), and must not be written back over it.
+    if (!edit->isModified()) return;
+    const QString text = edit->text();
     const uint8_t lang = drive_.Language();
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -177,8 +181,11 @@ void ScopeGains::EditExit(int i) {
         message = kNotInteger.Text(lang).arg(text);
     } else {
         const ValueRange range = e.isSigned ? kGainRange : kLimitRange;
-        if (drive_.WriteParameter(e.id, v, range) == WriteOutcome::OutOfRange)
+        const WriteOutcome outcome = drive_.WriteParameter(e.id, v, range);
+        if (outcome == WriteOutcome::OutOfRange)
             message = kOutOfRange.Text(lang).arg(text).arg(range.min).arg(range.max);
+        else if (outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged)
+            edit->setModified(false);
     }
     if (message.isEmpty()) return;
     reporting_ = true;
