@@ -44,10 +44,17 @@ std::function<bool(const SentRequest&)> NthReadBackRead(int n) {
     };
 }
 
+// Accepts the first request of this command and id on the RunQueue.
+std::function<bool(const SentRequest&)> FirstRun(uint8_t command, uint16_t id) {
+    return [command, id](const SentRequest& r) { return r.level == RunQueue && r.command == command && r.id == id; };
+}
+
 struct ReadBackCut {
     const char* name;
     int signalNumber;  // 0: the simulator unplugs itself (--fault unplug-after)
-    int at;            // read-back read (or answers, for unplug-after)
+    int at;            // read-back read (or answers, for unplug-after); < 0: the probe
+    uint8_t probeCommand = 0;
+    uint16_t probeId = 0;
 };
 
 void PrintTo(const ReadBackCut& cut, std::ostream* os) { *os << cut.name; }
@@ -62,7 +69,8 @@ TEST_P(ReplugReadBack, OneDialogAQuietWaitAndRetryReadsTheDriveBack) {
     if (cut.signalNumber == 0) args.insert(args.end(), {"--fault", "delay=5,unplug-after=" + std::to_string(cut.at)});
     replugArgs = {"--drive", "1:TR560", "--param", "1:0=1234"};
     Start(args);
-    if (cut.signalNumber != 0) PullAt(cut.signalNumber, NthReadBackRead(cut.at));
+    if (cut.signalNumber != 0)
+        PullAt(cut.signalNumber, cut.at < 0 ? FirstRun(cut.probeCommand, cut.probeId) : NthReadBackRead(cut.at));
 
     ASSERT_TRUE(ReconnectedAfterRetry(0)) << Story();
     EXPECT_TRUE(replugged) << sim->Output();
@@ -85,10 +93,15 @@ TEST_P(ReplugReadBack, OneDialogAQuietWaitAndRetryReadsTheDriveBack) {
 INSTANTIATE_TEST_SUITE_P(Cuts, ReplugReadBack,
                          ::testing::Values(ReadBackCut{"read-back, SIGKILL", SIGKILL, 10},
                                            ReadBackCut{"read-back, SIGTERM", SIGTERM, 25},
-                                           ReadBackCut{"read-back, unplugged", 0, 3 + 8}),
+                                           ReadBackCut{"read-back, unplugged", 0, 3 + 8},
+                                           ReadBackCut{"probe, baud write, SIGKILL", SIGKILL, -1, CmdWrite, 53},
+                                           ReadBackCut{"probe, model read, SIGKILL", SIGKILL, -1, CmdRead, 55}),
                          [](const auto& info) {
-                             const int s = info.param.signalNumber;
-                             return std::string(s == SIGKILL ? "Killed" : s == SIGTERM ? "Terminated" : "Unplugged");
+                             const ReadBackCut& c = info.param;
+                             const std::string how = c.signalNumber == SIGKILL   ? "Killed"
+                                                     : c.signalNumber == SIGTERM ? "Terminated"
+                                                                                 : "Unplugged";
+                             return how + (c.at >= 0 ? "" : c.probeCommand == CmdWrite ? "AtBaudWrite" : "AtModelRead");
                          });
 
 TEST_F(Replug, PollWithMonitorAndParameterWindowOpen) {
