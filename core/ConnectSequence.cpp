@@ -114,8 +114,10 @@ void DriveSession::BaudSwitchStep(uint16_t status) {
         }
         serial.Close();
         serial.SetBaudRate(targetBaud_);
-        if (!OpenPort()) {
-            // The answer time-out that follows ends in the failure dialog.
+        if (serial.Open() != PortOpenError::None) {
+            // The port opened a moment ago: gone now, the drive's cable was pulled. The
+            // answer time-out that follows reports it in the failure dialog, the one
+            // report of a lost drive (a port message as well would be a second box).
             switching_ = false;
             state_.link.Release(true);
             return;
