@@ -81,6 +81,7 @@ bool Replug::Connected() {
 }
 
 void Replug::PullAt(int signalNumber, std::function<bool(const SentRequest&)> when) {
+    puller.pulled = false;
     puller.signalNumber = signalNumber;
     puller.pid = sim->Pid();
     puller.when = std::move(when);
@@ -125,6 +126,7 @@ void Replug::PlugBackIn() {
     args.insert(args.end(), {"--log", dir.filePath(QStringLiteral("sim2.log")).toStdString()});
     sim->SetArgs(args);
     replugged = sim->Start();
+    if (afterReplug) afterReplug();
 }
 
 bool Replug::ReconnectedAfterRetry(int readiesBefore) {

@@ -72,6 +72,7 @@ protected:
     std::vector<std::string> replugArgs;  // the drive plugged back in
     std::function<int(QDialog&)> otherModal;  // answers the other modal dialogs (file dialogs)
     bool realDialog = false;      // the failure dialog runs its own modal loop
+    std::function<void()> afterReplug;  // runs once the simulator is back, before Retry
 
     // Starts the simulator (its frame log in sim1.log) and the program, which reconnects
     // to address 1 on COM1 at 115200 baud from its stored link.

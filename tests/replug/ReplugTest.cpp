@@ -143,6 +143,28 @@ TEST_F(Replug, PollWithMonitorAndParameterWindowOpen) {
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
 }
 
+// Retry into a drive whose cable goes again during the read-back: one dialog per pull,
+// and the third plug-in connects.
+TEST_F(Replug, PulledAgainDuringTheRetrysReadBack) {
+    Start({"--drive", "1:TR560"});
+    replugArgs = {"--drive", "1:TR560"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    int plugIns = 0;
+    afterReplug = [&] {
+        if (++plugIns == 1) PullAt(SIGKILL, NthReadBackRead(5));
+    };
+    PullAt(SIGKILL, [](const SentRequest& r) { return r.level == PollQueue; });
+    ASSERT_TRUE(RunUntil([&] { return plugIns == 2 && readies == 2 && drive->IsPolling(); },
+                         std::chrono::seconds(60)))
+        << Story();
+    EXPECT_EQ(FailureDialogs(), 2) << Story();
+    ExpectQuietWait("read-back of the retry, SIGKILL");
+    const size_t mark = puller.sent.size();
+    EXPECT_TRUE(RunUntil([&] { return puller.Ids(PollQueue, CmdRead, mark).size() >= 6; })) << Story();
+    EXPECT_EQ(FailureDialogs(), 2);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
 // The failure dialog's own modal loop, as the user sees it, waits as quietly.
 TEST_F(Replug, RealDialogWaitsQuietlyDuringAPollCut) {
     realDialog = true;
