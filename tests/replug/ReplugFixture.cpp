@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +27,10 @@ void PlugPuller::LogFrame(const std::string& prefix, const std::string&, const u
     if (pulled || !when || pid <= 0 || !when(r)) return;
     pulled = true;
     ::kill(pid, signalNumber);
+    // A killed simulator leaves its link behind, naming a pseudo-terminal number that the
+    // next one opened on this machine (another test's drive) gets: gone with the cable,
+    // as a pulled adapter's device node is.
+    if (signalNumber == SIGKILL) ::unlink(linkPath.c_str());
 }
 
 std::vector<uint16_t> PlugPuller::Ids(uint8_t level, uint8_t command, size_t from) const {
@@ -84,6 +89,7 @@ void Replug::PullAt(int signalNumber, std::function<bool(const SentRequest&)> wh
     puller.pulled = false;
     puller.signalNumber = signalNumber;
     puller.pid = sim->Pid();
+    puller.linkPath = sim->LinkPath();
     puller.when = std::move(when);
 }
 

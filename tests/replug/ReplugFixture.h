@@ -41,6 +41,7 @@ public:
     std::function<bool(const SentRequest&)> when;
     int signalNumber = 0;
     pid_t pid = -1;
+    std::string linkPath;  // removed with a SIGKILL
     bool pulled = false;
 
     void LogFrame(const std::string& prefix, const std::string&, const uint8_t* b, size_t n, uint8_t level) override;

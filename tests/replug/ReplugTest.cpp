@@ -329,6 +329,9 @@ TEST(SimRestart, StartsAgainOnTheSameLinkPathAfterAKill) {
     const pid_t first = sim.Pid();
     ASSERT_TRUE(sim.Kill(SIGKILL));
     EXPECT_FALSE(sim.Running());
+    // Left behind, the link would name whichever pseudo-terminal gets the number next.
+    struct stat gone {};
+    EXPECT_NE(::lstat(sim.LinkPath().c_str(), &gone), 0);
     sim.SetArgs({"--drive", "1:TR560"});
     ASSERT_TRUE(sim.Start()) << sim.Output();
     EXPECT_NE(sim.Pid(), first);

@@ -132,7 +132,11 @@ bool SimProcess::WaitExit(std::chrono::milliseconds deadline, int* status)
 bool SimProcess::Kill(int signalNumber, std::chrono::milliseconds deadline)
 {
     if (pid_ <= 0 || ::kill(pid_, signalNumber) != 0) return false;
-    return WaitExit(deadline);
+    const bool ended = WaitExit(deadline);
+    // A simulator that could not clean up leaves its link naming a pseudo-terminal number
+    // that the next one opened on this machine gets.
+    if (ended && signalNumber == SIGKILL) ::unlink(linkPath_.c_str());
+    return ended;
 }
 
 int SimProcess::Stop(std::chrono::milliseconds deadline)

@@ -24,8 +24,9 @@ public:
     bool Start(std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // The arguments of the next Start (e.g. a drive with other values after a replug).
     void SetArgs(std::vector<std::string> args) { args_ = std::move(args); }
-    // Sends the signal (SIGKILL: a pulled cable with no clean-up) and waits for the end.
-    // Returns false when the process was not running or outlived the deadline.
+    // Sends the signal (SIGKILL: a pulled cable with no clean-up) and waits for the end;
+    // after a SIGKILL the link the simulator left behind is removed. Returns false when
+    // the process was not running or outlived the deadline.
     bool Kill(int signalNumber, std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // SIGTERM and wait (SIGKILL after the deadline). Returns the exit status, -1 if killed.
     int Stop(std::chrono::milliseconds deadline = std::chrono::seconds(10));
