@@ -241,6 +241,38 @@ TEST_F(Replug, EntriesTypedAndNotSentOutliveTheReconnect) {
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
 }
 
+// A box that has the focus but was not typed into is no entry of the user's: after the
+// reconnect it shows the drive plugged in now, so that leaving it writes nothing stale.
+TEST_F(Replug, FocusBoxesNotTypedIntoShowTheNewDrive) {
+    struct Untouched {
+        QWidget* DialogWindows::*window;
+        const char* edit;
+        const char* shown;  // the new drive's value as the box shows it
+    };
+    const Untouched boxes[] = {
+        {&DialogWindows::ParameterSetting, "Edit1", "40"},
+        {&DialogWindows::PulseInput, "Edit1", "3"},
+        {&DialogWindows::Scope, "Edit11", "1500"},
+    };
+    Start({"--drive", "1:TR560", "--param", "1:99=2"});
+    replugArgs = {"--drive", "1:TR560", "--param", "1:99=2", "--param", "1:135=40", "--param", "1:98=30",
+                  "--param", "1:70=1500"};
+    ASSERT_TRUE(Connected()) << sim->Output();
+    for (const Untouched& b : boxes) {
+        QWidget* window = win->dialogs().*b.window;
+        ShowActive(window);
+        auto* box = Find<QLineEdit>(window, b.edit);
+        Reveal(box);
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_NE(box->text(), QString::fromLatin1(b.shown)) << b.edit;
+    }
+    PullAt(SIGKILL, [](const SentRequest& r) { return r.level == PollQueue; });
+    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
+    for (const Untouched& b : boxes)
+        EXPECT_EQ(Find<QLineEdit>(win->dialogs().*b.window, b.edit)->text(), QString::fromLatin1(b.shown)) << b.edit;
+    EXPECT_EQ(FailureDialogs(), 1);
+}
+
 // The fourteen records of a parameter file, in the order they are written.
 const std::vector<uint16_t> kFileWrites = {0, 1, 97, 127, 128, 135, 39, 136, 131, 133, 132, 134, 98, 99};
 
