@@ -125,6 +125,7 @@ ParameterSettingWindow::ParameterSettingWindow(DriveAccess& drive, QWidget* pare
     });
     // After a read-back (a reconnect too) the boxes show the drive, except the one the
     // user is typing in: what was typed and not yet sent stays, as it does under the poll.
+    // A focus box not typed into follows the drive, so leaving it writes nothing stale.
     readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
         if (IsLqTrFamily(model.toStdString())) ShowDrive(isVisible() ? focusWidget() : nullptr);
     });
@@ -148,7 +149,7 @@ void ParameterSettingWindow::FormShow() { ShowDrive(nullptr); }
 void ParameterSettingWindow::ShowDrive(const QWidget* typing) {
     SetCaptions();
     for (int i : {MicroStepBox, DelayBox, ShareBox, CpBox})
-        if (edits_[i] != typing) FillBox(i);
+        if (edits_[i] != typing || !edits_[i]->isModified()) FillBox(i);
     const bool shown = featureLevel_ != 1;
     for (int n : {9, 10, 11, 12, 13}) labels_[n - 1]->setVisible(shown);
     for (int i : {CiBox, LsBox, RsBox}) edits_[i]->setVisible(shown);

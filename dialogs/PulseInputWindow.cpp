@@ -112,12 +112,12 @@ PulseInputWindow::PulseInputWindow(DriveAccess& drive, QWidget* parent, int feat
             FillControls(id == pid::Smoothing);
     });
     // After a read-back the controls hold the drive's settings, shown or not.
-    // A smoothing entry being typed (the box has the window's focus) is kept: it is the
-    // user's, not yet sent.
+    // A smoothing entry being typed (typed into, and the box has the window's focus) is
+    // kept: it is the user's, not yet sent.
     readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
         if (!IsLqTrFamily(model.toStdString())) return;
         SetCaptions();
-        FillControls(!isVisible() || focusWidget() != smoothing_);
+        FillControls(!isVisible() || focusWidget() != smoothing_ || !smoothing_->isModified());
         loading_ = false;
     });
     SetCaptions();

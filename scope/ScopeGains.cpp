@@ -160,7 +160,7 @@ void ScopeGains::FillScopeGains() {
         const GainEdit& e = kGainEdits[i];
         // The edit the user is typing in keeps the entry not yet sent (a reconnect's read-back).
         QWidget* window = edits_[i]->window();
-        if (window->isVisible() && window->focusWidget() == edits_[i]) continue;
+        if (window->isVisible() && window->focusWidget() == edits_[i] && edits_[i]->isModified()) continue;
         edits_[i]->setText(e.isSigned ? QString::number(m.GetI16(e.id)) : QString::number(m.GetU16(e.id)));
     }
 }
