@@ -98,6 +98,40 @@ TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocu
     EXPECT_EQ(cpWrites, QStringList{"1234"});
 }
 
+// Used to write the typed value again: after Enter wrote 1234 the Cp box kept the focus and
+// the text; Cp changed to 500 in the oscilloscope, and leaving the box wrote 1234 over it.
+TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
+    ShowAllWindows();
+    QWidget* parameters = win->dialogs().ParameterSetting;
+    QWidget* scope = win->dialogs().Scope;
+    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
+    ASSERT_TRUE(cp && gain);
+    const auto enter = [&](QWidget* window, QLineEdit* box, const char* text) {
+        ASSERT_TRUE(Typist::Activate(window));
+        Typist::ShowPage(box);
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+    };
+    enter(parameters, cp, "1234");
+    enter(scope, gain, "500");
+    ASSERT_EQ(session->mirror.GetI16(pid::Cp), 500);
+
+    ASSERT_TRUE(Typist::Activate(parameters));
+    EXPECT_TRUE(RunUntil([&] { return cp->text() == "500"; }, std::chrono::seconds(3))) << cp->text().toStdString();
+    parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(session->mirror.GetI16(pid::Cp), 500);
+    QStringList cpWrites;
+    for (const QString& line : frames.NewLines())
+        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    EXPECT_EQ(cpWrites, (QStringList{"1234", "500"}));
+}
+
 // Used to write the old value back: the oscilloscope's gain edits show the read-back's
 // values; with Cp changed in the parameter window since, passing through the untouched Cp
 // edit of the oscilloscope wrote the read-back's value over the new one.
