@@ -188,8 +188,14 @@ void ParameterSettingWindow::PollParaDone() {
 void ParameterSettingWindow::Tell(const QString& text) { drive_.Prompt().ShowText(text); }
 
 // Compare with the mirror, range check with the box's message, store and write. The box
-// keeps the text as typed.
+// keeps the text as typed; once that is the drive's value (stored, or unchanged) it counts
+// as untouched again, so the poll keeps it up to date while it holds the focus.
 void ParameterSettingWindow::Exit(int index) {
+    ExitEntry(index);
+    if (edits_[index]->text() == MirrorText(index)) edits_[index]->setModified(false);
+}
+
+void ParameterSettingWindow::ExitEntry(int index) {
     const uint8_t lang = drive_.Language();
     const ParameterMirror& m = drive_.Mirror();
     const uint16_t id = kIds[index];

@@ -45,6 +45,7 @@ private:
     // FormShow's filling, leaving the box `typing` as it is.
     void ShowDrive(const QWidget* typing);
     void Exit(int index);
+    void ExitEntry(int index);
     void Tell(const QString& text);
 
     int featureLevel_;
