@@ -181,6 +181,10 @@ int Run(const Options& o) {
         if (ended) ended(why);
         if (why == CaptureEnd::Single || why == CaptureEnd::Stopped) return;
         ++aborts[QString::fromLatin1(EndName(why))];
+        // When it happened, to set beside the simulator's log and the machine's load.
+        Print(QStringLiteral("%1 s: capture ended early (%2)")
+                  .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1)
+                  .arg(QString::fromLatin1(EndName(why))));
         restart.start();
     };
     if (!WaitUntil([&] { return state.trace.MaxSamples > 0; }, 20000)) {
