@@ -105,8 +105,9 @@ int CaptureCommand(Environment& env, const Args& args) {
     const CaptureResult& r = capture.Last();
     const CaptureOrigin origin{QDateTime::currentDateTime(), QString::fromStdString(c->State().mirror.ModelName()),
                                c->Address(), 1};
-    if (!WriteCaptureCsv(csv, r, origin, capture.Info()))
-        return Fail(kFileError, QStringLiteral("%1 could not be written").arg(csv));
+    QString error;
+    if (!WriteCaptureCsv(csv, r, origin, capture.Info(), &error))
+        return Fail(kFileError, QStringLiteral("%1 could not be written: %2").arg(csv, error));
     QJsonArray used;
     for (int k = 0; k < channels.size(); ++k) used.append(codes[static_cast<size_t>(k)]);
     if (args.Has("json"))

@@ -1,8 +1,7 @@
 #include "core/CaptureExport.h"
 
-#include <QSaveFile>
-
 #include "core/TraceVariables.h"
+#include "core/WholeFile.h"
 
 namespace ordalis {
 
@@ -54,11 +53,8 @@ QString CaptureCsv(const CaptureResult& r, const CaptureOrigin& o, const TraceIn
 }
 
 bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
-                     const TraceInfoTable& info) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(CaptureCsv(capture, origin, info).toUtf8());
-    return file.commit();
+                     const TraceInfoTable& info, QString* error) {
+    return WriteWholeFile(path, CaptureCsv(capture, origin, info).toUtf8(), error);
 }
 
 }  // namespace ordalis

@@ -19,8 +19,9 @@ struct CaptureOrigin {
 };
 
 QString CaptureCsv(const CaptureResult& capture, const CaptureOrigin& origin, const TraceInfoTable& info);
-// Writes the CSV atomically; false (the old file untouched) when it cannot.
+// Writes the CSV atomically; false (the old file untouched) when it cannot, with the
+// reason in *error (when given).
 bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
-                     const TraceInfoTable& info);
+                     const TraceInfoTable& info, QString* error = nullptr);
 
 }  // namespace ordalis

@@ -1,5 +1,8 @@
 #include "scope/ScopePicture.h"
 
+#include "core/WholeFile.h"
+
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,7 +40,14 @@ void ScopePicture::Redraw() {
     image_w_->update();
 }
 
-bool ScopePicture::SavePng(const QString& path) const { return !image_.isNull() && image_.save(path, "PNG"); }
+bool ScopePicture::SavePng(const QString& path, QString* error) const {
+    if (image_.isNull()) return false;
+    // Encoded in memory first, so a full disk cannot leave half a picture over an old file.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG")) return false;
+    return WriteWholeFile(path, bytes, error);
+}
 
 void ScopePicture::ClearCursors() {
     cursor_[0] = cursor_[1] = -1;

@@ -27,7 +27,8 @@ public:
     bool HasPlot() const { return plot_ != nullptr; }
     const scope::Oscope* Plot() const { return plot_.get(); }
     const QImage& Image() const { return image_; }
-    bool SavePng(const QString& path) const;
+    // Writes the picture as PNG atomically; false with the reason in *error (when given).
+    bool SavePng(const QString& path, QString* error = nullptr) const;
 
     // Cursor positions as sample indices (-1: not placed).
     int Cursor(int which) const { return cursor_[which]; }

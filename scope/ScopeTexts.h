@@ -42,7 +42,7 @@ inline const TextPair kClearCursors{"清除光标", "Clear cursors"};
 inline const TextPair kCsvFilter{"CSV 文件 (*.csv)", "CSV files (*.csv)"};
 inline const TextPair kPngFilter{"PNG 图片 (*.png)", "PNG pictures (*.png)"};
 inline const TextPair kSaved{"已保存 %1", "Saved %1"};
-inline const TextPair kSaveFailed{"无法写入 %1", "Could not write %1"};
+inline const TextPair kSaveFailed{"无法写入 %1：%2", "Could not write %1: %2"};
 inline const TextPair kNothingToSave{"还没有采集数据", "No capture yet"};
 inline const TextPair kWaiting{"等待记录器完成记录…  %1 s", "Waiting for the recorder…  %1 s"};
 inline const TextPair kTransferring{"传输采样 %1 / %2  (%3 s)", "Transferring samples %1 of %2  (%3 s)"};

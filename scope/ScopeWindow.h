@@ -43,9 +43,10 @@ public:
     ScopeGains& Gains() { return *gains_; }
     QString StatusText() const;
 
-    // Export of the last capture; false when there is none or the file cannot be written.
-    bool SaveCsv(const QString& path);
-    bool SavePng(const QString& path);
+    // Export of the last capture; false when there is none or the file cannot be written
+    // (the reason in *error, when given).
+    bool SaveCsv(const QString& path, QString* error = nullptr);
+    bool SavePng(const QString& path, QString* error = nullptr);
     // Where to save (a file dialog; tests replace it). Empty: cancelled.
     std::function<QString(const QString& filter, const QString& suffix)> AskSavePath;
 

@@ -1,5 +1,5 @@
 // Saves a file through the program's own code, for the reliability tests. KIND is a kind
-// of tests/reliability/TornFiles.h ("cfg", "esp").
+// of tests/reliability/TornFiles.h ("cfg", "esp", "csv").
 //   ordalis_file_writer loop KIND PATH
 //       Saves the first content (what the file holds), writes 'r' to standard output,
 //       then saves the second and the first content in turn until killed, writing 's'

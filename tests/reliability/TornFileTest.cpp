@@ -221,7 +221,7 @@ TEST_P(TornFile, FullFileSystemKeepsTheOldFileAndTellsWhy) {
     EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TornFile, ::testing::Values("cfg", "esp"));
+INSTANTIATE_TEST_SUITE_P(Files, TornFile, ::testing::Values("cfg", "esp", "csv"));
 
 }  // namespace
 }  // namespace ordalis

@@ -6,6 +6,7 @@
 #include <QString>
 #include <string>
 
+#include "core/CaptureExport.h"
 #include "core/ParameterFile.h"
 #include "core/SettingsFile.h"
 
@@ -40,11 +41,33 @@ inline ParameterFileImage TornParameterFile(bool second) {
     return image;
 }
 
-// Saves the first or the second content of a kind ("cfg", "esp") to path; false with the reason
+// Two short captures (small enough to sit in the file's write buffer until it is flushed)
+// that differ in every value.
+inline CaptureResult TornCapture(bool second) {
+    CaptureResult r;
+    r.TraceTimeUs = 25000;
+    r.SampleIntervalUs = 250;
+    r.SampleCount = 100;
+    r.Codes[0] = 12;
+    r.Codes[1] = 1;
+    r.Factors[0] = r.Factors[1] = 0.01;
+    for (int i = 0; i < r.SampleCount; ++i) {
+        r.Times.push_back(i * 0.00025);
+        r.Values[0].push_back(second ? 24.5 - i * 0.01 : 23.0 + i * 0.01);
+        r.Values[1].push_back(second ? -i * 0.02 : i * 0.03);
+    }
+    return r;
+}
+
+// Saves the first or the second content of a kind ("cfg", "esp", "csv") to path; false with the reason
 // in *error when the program's code reports a failure, or for an unknown kind.
 inline bool SaveTorn(const std::string& kind, const QString& path, bool second, QString* error) {
     if (kind == "cfg") return SaveSettings(path, TornSettings(second), error);
     if (kind == "esp") return SaveBinFile(path, TornParameterFile(second), error);
+    if (kind == "csv") {
+        const CaptureOrigin origin{QDateTime(QDate(2026, 12, 12), QTime(12, 0)), QStringLiteral("LQ340"), 1, 1};
+        return WriteCaptureCsv(path, TornCapture(second), origin, TraceInfoTable{}, error);
+    }
     if (error) *error = QStringLiteral("unknown kind");
     return false;
 }

@@ -216,6 +216,16 @@ TEST_F(ScopeWindowTest, ExportWritesCsvAndPng) {
     EXPECT_TRUE(text.contains("Time (s),1 Commanded Current (A),2 Feedback Current (A)\n0,1,2\n"));
     QImage png(dir.filePath("out.png"));
     EXPECT_EQ(png.size(), Find<QWidget>("Image321")->size());
+
+    // A file that cannot be written: the status bar names it and says why.
+    const QString missing = dir.filePath("missing/out");
+    window->AskSavePath = [&](const QString&, const QString& suffix) { return missing + "." + suffix; };
+    for (const char* button : {"SaveCsv", "SavePng"}) {
+        Find<QPushButton>(button)->click();
+        const QString status = window->StatusText();
+        EXPECT_TRUE(status.startsWith("Could not write " + missing)) << status.toStdString();
+        EXPECT_GT(status.size(), QString("Could not write " + missing + ".csv: ").size()) << "no reason given";
+    }
 }
 
 }  // namespace
