@@ -15,8 +15,14 @@ OUT=${ORDALIS_FUZZ_DIR:-build-fuzz}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S fuzz -B "$OUT" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build "$OUT" -j "$(nproc)" >/dev/null
+mkdir -p "$OUT"
+# The build's output goes to a log; its end is shown when the build fails.
+if ! { cmake -S fuzz -B "$OUT" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" &&
+       cmake --build "$OUT" -j "$(nproc)"; } >"$OUT/build.log" 2>&1; then
+  echo "fuzz build failed:" >&2
+  tail -40 "$OUT/build.log" >&2
+  exit 1
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

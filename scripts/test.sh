@@ -15,10 +15,7 @@ if [ "${ORDALIS_SKIP_SANITIZERS:-0}" != "1" ]; then
     ctest --test-dir build-asan --output-on-failure -j "$JOBS" --timeout 900
 fi
 # Each fuzz target for a bounded time (ORDALIS_FUZZ_SECONDS each); any finding fails.
+# setup.sh installs clang; a machine without it fails here rather than skip in silence.
 if [ "${ORDALIS_SKIP_FUZZ:-0}" != "1" ]; then
-  if command -v clang++ >/dev/null; then
-    scripts/fuzz.sh "${ORDALIS_FUZZ_SECONDS:-30}"
-  else
-    echo "clang++ not installed: fuzzing skipped"
-  fi
+  scripts/fuzz.sh "${ORDALIS_FUZZ_SECONDS:-30}"
 fi

@@ -59,9 +59,18 @@ QString FormatLine(const Sample& s) {
         .arg(s.dialogs);
 }
 
-Verdict Judge(const std::vector<Sample>& samples, int failures, const Limits& limits) {
+QStringList UnexpectedMessages(const QStringList& messages) {
+    QStringList out;
+    for (const QString& m : messages)
+        if (m != QLatin1String("[dialog TForm10]")) out << m;
+    return out;
+}
+
+Verdict Judge(const std::vector<Sample>& samples, int failures, const QStringList& unexpected, const Limits& limits) {
     Verdict v;
     if (failures > 0) v.reasons << QStringLiteral("%1 failure dialog(s)").arg(failures);
+    if (!unexpected.isEmpty())
+        v.reasons << QStringLiteral("%1 unexpected message(s): %2").arg(unexpected.size()).arg(unexpected.first());
     if (samples.empty()) {
         v.reasons << QStringLiteral("no sample taken");
     } else {

@@ -57,8 +57,14 @@ struct Sample {
 
 struct Limits {
     double baselineSeconds = 300;  // RSS growth is measured from the first sample at or after this
-    long maxGrowthKiB = 64 * 1024; // a leak, not the allocator settling
+    // A leak, not the allocator settling: the program holds about 47 MiB and an hour's run
+    // grew by a fraction of one.
+    long maxGrowthKiB = 8 * 1024;
 };
+
+// Recorded messages a soak run does not expect: all but the read-back's progress window,
+// which every connection shows.
+QStringList UnexpectedMessages(const QStringList& messages);
 
 struct Verdict {
     bool ok = true;
@@ -70,8 +76,9 @@ struct Verdict {
 
 // The one-line figure of a sample, e.g. "  5:00 rss 48.2 MiB cpu 61.3 s ...".
 QString FormatLine(const Sample& s);
-// Failure dialogs, RSS growth after the baseline beyond the bound, no poll answered in
-// the last interval, or no capture completed at all make a run fail.
-Verdict Judge(const std::vector<Sample>& samples, int failures, const Limits& limits);
+// Failure dialogs, any unexpected message (a refused write, an error box), RSS growth
+// after the baseline beyond the bound, no poll answered in the last interval, or no
+// capture completed at all make a run fail.
+Verdict Judge(const std::vector<Sample>& samples, int failures, const QStringList& unexpected, const Limits& limits);
 
 }  // namespace ordalis::soak

@@ -39,7 +39,7 @@ struct Options {
     double minutes = 60;
     double intervalSeconds = 60;
     double baselineSeconds = 300;
-    double maxGrowthMiB = 64;
+    double maxGrowthMiB = 8;
     int address = 1;
     int baud = 115200;
     int modelWaitSeconds = 60;
@@ -223,7 +223,7 @@ int Run(const Options& o) {
     Limits limits;
     limits.baselineSeconds = std::min(o.baselineSeconds, o.minutes * 30);
     limits.maxGrowthKiB = static_cast<long>(o.maxGrowthMiB * 1024);
-    const Verdict v = Judge(samples, prompt.failures, limits);
+    const Verdict v = Judge(samples, prompt.failures, UnexpectedMessages(prompt.messages), limits);
     const Sample& last = samples.back();
     Print(QStringLiteral("---"));
     Print(QStringLiteral("rss at %1 s: %2 MiB, at the end (%3 s): %4 MiB, growth %5 MiB/hour")
