@@ -313,6 +313,8 @@ void ScopeWindow::DemoPlot() {
     plot->AntiAlias = true;
     plot->Lines = true;
     picture_->Show(std::move(plot));
+    // The CSV holds what is drawn: the demonstration is not a capture.
+    hasCapture_ = false;
 }
 
 void ScopeWindow::CaptureEnded(CaptureEnd why) {

@@ -217,6 +217,15 @@ TEST_F(ScopeWindowTest, ExportWritesCsvAndPng) {
     QImage png(dir.filePath("out.png"));
     EXPECT_EQ(png.size(), Find<QWidget>("Image321")->size());
 
+    // Used to save the earlier capture while the demonstration plot was shown.
+    window->findChild<QTabWidget*>()->setCurrentWidget(Find<QWidget>("TabSheet5"));
+    Find<QPushButton>("Button1")->click();
+    ASSERT_TRUE(QFile::remove(dir.filePath("out.csv")));
+    Find<QPushButton>("SaveCsv")->click();
+    EXPECT_EQ(window->StatusText(), "No capture yet");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.csv")));
+    Capture();
+
     // A file that cannot be written: the status bar names it and says why.
     const QString missing = dir.filePath("missing/out");
     window->AskSavePath = [&](const QString&, const QString& suffix) { return missing + "." + suffix; };
