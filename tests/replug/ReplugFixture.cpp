@@ -4,12 +4,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "link/qt/PortMap.h"
@@ -46,6 +49,40 @@ double ProcessCpuSeconds() {
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
+
+WakeUpCounter::WakeUpCounter() { QCoreApplication::instance()->installEventFilter(this); }
+
+WakeUpCounter::~WakeUpCounter() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool WakeUpCounter::eventFilter(QObject* receiver, QEvent* event) {
+    const QEvent::Type t = event->type();
+    const bool wakes = t == QEvent::Timer || t == QEvent::MetaCall || t == QEvent::SockAct ||
+                       t == QEvent::SockClose || t == QEvent::UpdateRequest || t >= QEvent::User;
+    // The tests' own polling tick (RunUntil) is no timer of the program.
+    if (!wakes || receiver->objectName() == QLatin1String(simtest::kRunUntilTick)) return false;
+    ++total_;
+    ++byReceiver_[std::string(receiver->metaObject()->className()) + " " + receiver->objectName().toStdString() +
+                  " (event " + std::to_string(int(t)) + ")"];
+    return false;
+}
+
+std::string WakeUpCounter::Busiest() const {
+    std::vector<std::pair<int, std::string>> counts;
+    for (const auto& [name, n] : byReceiver_) counts.emplace_back(n, name);
+    std::sort(counts.rbegin(), counts.rend());
+    std::string text;
+    for (size_t i = 0; i < counts.size() && i < 8; ++i) text += counts[i].second + ": " + std::to_string(counts[i].first) + "\n";
+    return text;
+}
+
+// The program's fastest timers tick every 20 ms (the link's parser reset, the parameter
+// writer's busy retry) and Qt's widget animations every 16 ms; the others (poll, progress,
+// cursor blink, capture progress) are ten times slower or more. Eight timers ticking at
+// 16 ms through the whole wait is far more than a program sitting still has, and yet a
+// zero-interval timer or a self-queueing call, firing on every pass of the event loop,
+// goes past it within milliseconds. A late Qt timer fires once, not once per interval
+// missed, so a slow machine only gets fewer.
+int WakeUpCounter::Allowed(qint64 elapsedMs) { return int((elapsedMs / kFastestTimerMs + 1) * kTimersAtOnce); }
 
 void Replug::Start(std::vector<std::string> simArgs) {
     simArgs.insert(simArgs.end(), {"--log", dir.filePath(QStringLiteral("sim1.log")).toStdString()});
@@ -100,11 +137,18 @@ void Replug::PullAt(int signalNumber, std::function<bool(const SentRequest&)> wh
 int Replug::HoldAndRetry(QDialog& dialog) {
     if (holding_) return QDialog::Rejected;  // a second dialog while the first waits: counted, not answered
     holding_ = true;
+    const size_t sentBefore = puller.sent.size();
+    auto wakeUps = std::make_unique<WakeUpCounter>();
     const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     const auto measure = [&] {
-        heldCpuShare = (ProcessCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+        heldMs = wall.elapsed();
+        heldCpuShare = (ProcessCpuSeconds() - cpuBefore) / (double(heldMs) / 1000.0);
+        sentWhileHeld = int(puller.sent.size() - sentBefore);
+        wakeUpsWhileHeld = wakeUps->Total();
+        busiestWhileHeld = wakeUps->Busiest();
+        wakeUps.reset();
     };
     int result = QDialog::Accepted;
     if (realDialog) {
@@ -163,12 +207,14 @@ QString Replug::ReplugLog() const {
 }
 
 void Replug::ExpectQuietWait(const char* scenario) {
-    std::printf("[ figures ] %s: CPU while the failure dialog waited %.1f %% of one core over %d ms\n", scenario,
-                heldCpuShare * 100.0, kHoldMs);
+    ASSERT_GE(heldMs, 0) << "the failure dialog never waited";
+    std::printf("[ figures ] %s: CPU while the failure dialog waited %.1f %% of one core over %lld ms, "
+                "%d wake-ups\n",
+                scenario, heldCpuShare * 100.0, static_cast<long long>(heldMs), wakeUpsWhileHeld);
     RecordProperty("cpu_percent_while_waiting", int(heldCpuShare * 100.0 + 0.5));
-    ASSERT_GE(heldCpuShare, 0.0) << "the failure dialog never waited";
-    // Generous: only a busy loop (or a time-out that fires without end) gets here.
-    EXPECT_LT(heldCpuShare, 0.25);
+    RecordProperty("wake_ups_while_waiting", wakeUpsWhileHeld);
+    EXPECT_EQ(sentWhileHeld, 0) << "requests sent while the dialog waited\n" << Requests();
+    EXPECT_LE(wakeUpsWhileHeld, WakeUpCounter::Allowed(heldMs)) << "busiest receivers:\n" << busiestWhileHeld;
 }
 
 void Replug::ShowActive(QWidget* w) {

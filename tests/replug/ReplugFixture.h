@@ -3,14 +3,16 @@
 // the drive simulator over a pseudo-terminal, with a way to pull the plug at a chosen
 // request and to plug a drive back in on the same link path while the failure dialog
 // waits. The recorded failure dialog holds the answer for a while, as a user reading it
-// would, measures the process's CPU time meanwhile, starts the simulator again and
-// presses Retry.
+// would, counts what the program sends and what wakes it meanwhile (and measures its CPU
+// time, printed only), starts the simulator again and presses Retry.
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,32 @@ public:
 // CPU time (user + system) this process has used, in seconds.
 double ProcessCpuSeconds();
 
+// Counts, while installed on the application, the events that wake the main thread up on
+// their own: timer events, queued calls, socket notifications, repaint requests and
+// custom posted events. A program that sits still gets a few of them a second from its
+// timers; one that spins (a zero-interval timer, a call that queues itself again, a
+// repaint that asks for the next) gets one on every pass of the event loop.
+class WakeUpCounter : public QObject {
+public:
+    WakeUpCounter();
+    ~WakeUpCounter() override;
+    int Total() const { return total_; }
+    // "QTimer TForm9.Timer 12, ..." the most frequent receivers, for a failed check.
+    std::string Busiest() const;
+    // The most wake-ups a program whose fastest timer ticks every kFastestTimerMs can
+    // have in `elapsedMs`: see the definition.
+    static int Allowed(qint64 elapsedMs);
+    static constexpr int kFastestTimerMs = 16;
+    static constexpr int kTimersAtOnce = 8;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+private:
+    int total_ = 0;
+    std::map<std::string, int> byReceiver_;
+};
+
 class Replug : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -69,6 +97,10 @@ protected:
     // What the failure dialog saw while it waited.
     static constexpr int kHoldMs = 3000;
     double heldCpuShare = -1;     // CPU seconds per wall second while the dialog waited
+    qint64 heldMs = -1;           // how long it waited
+    int sentWhileHeld = -1;       // requests the link sent meanwhile
+    int wakeUpsWhileHeld = -1;    // WakeUpCounter's count meanwhile
+    std::string busiestWhileHeld;
     bool replugged = false;       // the simulator was running again when Retry was pressed
     std::vector<std::string> replugArgs;  // the drive plugged back in
     std::function<int(QDialog&)> otherModal;  // answers the other modal dialogs (file dialogs)
@@ -92,7 +124,8 @@ protected:
     std::string Requests() const;
     // The simulator's frame log of the run after the replug.
     QString ReplugLog() const;
-    // Prints the CPU share measured while the dialog waited and checks it for a busy loop.
+    // Checks that the program sat still while the dialog waited: nothing sent, and no more
+    // wake-ups than its timers allow. Prints the figures (the CPU share as a measurement).
     void ExpectQuietWait(const char* scenario);
 
     template <typename T = QWidget>

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/DialogWindows.h"
@@ -352,6 +354,42 @@ TEST_F(Replug, ContinuousCapture) {
     EXPECT_TRUE(ReplugLog().contains(QStringLiteral("trace")));
     EXPECT_EQ(FailureDialogs(), 1);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+}
+
+// The quiet-wait check itself: a program that spins while the dialog waits goes past the
+// bound, one whose timers merely tick stays under it.
+TEST(WakeUpCounter, ASpinGoesPastTheBoundTimersTickingDoNot) {
+    QObject owner;
+    QElapsedTimer wall;
+    // Runs the event loop until `enough` holds for the count; the count.
+    const auto countUntil = [&](const std::function<bool(int)>& enough) {
+        WakeUpCounter count;
+        wall.start();
+        RunUntil([&] { return enough(count.Total()); }, std::chrono::seconds(20));
+        return count.Total();
+    };
+    const auto pastTheBound = [&](int n) { return n > WakeUpCounter::Allowed(wall.elapsed()); };
+
+    QTimer ticking(&owner);  // the program's fastest kind of timer
+    int ticks = 0;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(20);
+    const int quiet = countUntil([&](int) { return ticks >= 10; });
+    EXPECT_GE(quiet, 10) << "the counter sees the timer's events";
+    EXPECT_LE(quiet, WakeUpCounter::Allowed(wall.elapsed()));
+    ticking.stop();
+
+    QTimer spinning(&owner);  // a zero-interval timer
+    spinning.start(0);
+    const int spun = countUntil(pastTheBound);
+    EXPECT_GT(spun, WakeUpCounter::Allowed(wall.elapsed()));
+    spinning.stop();
+
+    std::function<void()> requeue = [&] { QMetaObject::invokeMethod(&owner, requeue, Qt::QueuedConnection); };
+    requeue();  // a call that queues itself again
+    const int queued = countUntil(pastTheBound);
+    requeue = [] {};
+    EXPECT_GT(queued, WakeUpCounter::Allowed(wall.elapsed()));
 }
 
 // The helper itself: a drive killed without clean-up comes back on the same path.

@@ -7,6 +7,9 @@
 
 namespace ordalis::simtest {
 
+// objectName of the polling tick, so that a count of the program's timer events can leave it out.
+inline constexpr char kRunUntilTick[] = "RunUntilTick";
+
 // Lets the event loop run until done() holds; false when the deadline passed first.
 inline bool RunUntil(const std::function<bool()>& done,
                      std::chrono::milliseconds deadline = std::chrono::seconds(20))
@@ -15,6 +18,7 @@ inline bool RunUntil(const std::function<bool()>& done,
     if (done()) return true;
     QEventLoop loop;
     QTimer tick;
+    tick.setObjectName(QLatin1String(kRunUntilTick));
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         if (done() || std::chrono::steady_clock::now() >= until) loop.quit();
