@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -184,13 +186,14 @@ TEST_F(Replug, RealDialogWaitsQuietlyDuringAPollCut) {
     EXPECT_EQ(FailureDialogs(), 1);
 }
 
-// A box typed into and not left, in one of the windows open when the plug goes.
+// A box typed into and not left, in one of the windows open when the plug goes: a line
+// edit, or the editable scale combo of the anti-resonance window.
 struct TypedEntry {
     QWidget* DialogWindows::*window;
-    const char* edit;
+    const char* box;
     const char* typed;
     uint16_t id;        // the parameter Enter writes afterwards
-    const char* value;  // as the simulator logs it
+    const char* value;  // as the simulator logs it; nullptr: Enter sets the speed scale, writes nothing
 };
 
 // Brings every page on the way to w to the front (tabs hold their pages in a stack).
@@ -199,49 +202,135 @@ void Reveal(QWidget* w) {
         if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) stack->setCurrentWidget(p);
 }
 
-TEST_F(Replug, EntriesTypedAndNotSentOutliveTheReconnect) {
+// The text the user edits in a line edit or an editable combo.
+QLineEdit* EditOf(QWidget* box) {
+    if (auto* combo = qobject_cast<QComboBox*>(box)) return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(box);
+}
+
+// What the drive was doing when the plug went.
+enum class Work { Poll, RetrysReadBack, WriteBack, Capture };
+
+struct EntryCut {
+    const char* name;
+    Work work;
+    int pulls;  // failure dialogs until the drive is back
+};
+
+std::string WorkName(Work w) {
+    switch (w) {
+        case Work::Poll: return "Poll";
+        case Work::RetrysReadBack: return "RetrysReadBack";
+        case Work::WriteBack: return "WriteBack";
+        case Work::Capture: return "Capture";
+    }
+    return {};
+}
+
+void PrintTo(const EntryCut& cut, std::ostream* os) { *os << cut.name; }
+
+class ReplugEntries : public Replug, public ::testing::WithParamInterface<EntryCut> {};
+
+TEST_P(ReplugEntries, EntriesTypedAndNotSentOutliveTheReconnect) {
+    const EntryCut cut = GetParam();
     const TypedEntry entries[] = {
         {&DialogWindows::ParameterSetting, "Edit4", "2345", pid::Cp, "2345"},
         {&DialogWindows::PulseInput, "Edit1", "2.5", pid::Smoothing, "25"},
+        {&DialogWindows::AntiResonance, "ComboBox1", "2500", 0, nullptr},
         {&DialogWindows::Scope, "Edit11", "777", pid::Vp, "777"},
     };
-    // Smoothing on, so that its box takes entries.
-    Start({"--drive", "1:TR560", "--param", "1:99=2"});
-    replugArgs = {"--drive", "1:TR560", "--param", "1:99=2"};
+    // Smoothing on, so that its box takes entries; the speed generator on, so that its
+    // scale takes them.
+    const std::vector<std::string> args = {"--drive", "1:TR560", "--param", "1:99=2", "--param", "1:160=14"};
+    Start(args);
+    replugArgs = args;
     ASSERT_TRUE(Connected()) << sim->Output();
-    std::vector<QLineEdit*> boxes;
+    std::vector<QLineEdit*> edits;
     for (const TypedEntry& e : entries) {
         QWidget* window = win->dialogs().*e.window;
         ShowActive(window);
-        auto* box = Find<QLineEdit>(window, e.edit);
+        auto* box = Find(window, e.box);
+        ASSERT_TRUE(box && EditOf(box)) << e.box;
         Reveal(box);
-        ASSERT_TRUE(box->isVisible() && box->isEnabled()) << e.edit;
+        ASSERT_TRUE(box->isVisible() && box->isEnabled()) << e.box;
         box->setFocus(Qt::MouseFocusReason);
-        box->selectAll();
+        EditOf(box)->selectAll();
         QTest::keyClicks(box, QString::fromLatin1(e.typed));
-        ASSERT_EQ(box->text(), QString::fromLatin1(e.typed));
-        boxes.push_back(box);
+        ASSERT_EQ(EditOf(box)->text(), QString::fromLatin1(e.typed));
+        edits.push_back(EditOf(box));
     }
-    PullAt(SIGKILL, [](const SentRequest& r) { return r.level == PollQueue; });
-    ASSERT_TRUE(ReconnectedAfterRetry(1)) << Story();
-    EXPECT_EQ(FailureDialogs(), 1) << Story();
-    ExpectQuietWait("status poll with typed entries, SIGKILL");
+
+    int plugIns = 0;
+    afterReplug = [&] {
+        if (++plugIns == 1 && cut.work == Work::RetrysReadBack) PullAt(SIGKILL, NthReadBackRead(5));
+    };
+    const auto atPoll = [](const SentRequest& r) { return r.level == PollQueue; };
+    switch (cut.work) {
+        case Work::Poll:
+        case Work::RetrysReadBack: PullAt(SIGKILL, atPoll); break;
+        case Work::WriteBack: {
+            const QString esp = dir.filePath(QStringLiteral("drive.esp"));
+            QString error;
+            ASSERT_TRUE(SaveBinFile(esp, BuildParameterFile(session->mirror, 0), &error)) << error.toStdString();
+            otherModal = [esp](QDialog& d) {
+                auto* files = qobject_cast<QFileDialog*>(&d);
+                if (!files) return int(QDialog::Rejected);
+                files->selectFile(esp);
+                return int(QDialog::Accepted);
+            };
+            PullAt(SIGKILL, [n = 0](const SentRequest& r) mutable {
+                return r.level == RunQueue && r.command == CmdWrite && ++n == 5;
+            });
+            win->findChild<QToolButton*>(QStringLiteral("TB_FileOpen"))->click();
+            break;
+        }
+        case Work::Capture: {
+            auto* scope = static_cast<ScopeWindow*>(win->dialogs().Scope);
+            ASSERT_TRUE(RunUntil([&] { return !session->link.AnyBusy(); }));
+            Find<QCheckBox>(scope, "CheckBox1")->setChecked(false);  // continuous
+            Find<QPushButton>(scope, "Button10")->click();
+            ASSERT_TRUE(RunUntil([&] { return scope->Picture().HasPlot(); })) << sim->Output();
+            PullAt(SIGKILL, [](const SentRequest& r) { return r.command == CmdTrace && r.id == TraceId::SamplesData; });
+            break;
+        }
+    }
+    ASSERT_TRUE(RunUntil([&] { return plugIns == cut.pulls && readies == 2 && drive->IsPolling(); },
+                         std::chrono::seconds(60)))
+        << Story();
+    EXPECT_EQ(FailureDialogs(), cut.pulls) << Story();
+    ExpectQuietWait(cut.name);
+    ASSERT_TRUE(RunUntil([&] { return !win->progressWindow()->isVisible(); }));
     // A few poll rounds on the new drive, which refresh the windows' other boxes.
     const size_t mark = puller.sent.size();
     ASSERT_TRUE(RunUntil([&] { return puller.Ids(PollQueue, CmdRead, mark).size() >= 8; })) << Story();
 
     for (size_t i = 0; i < std::size(entries); ++i) {
         const TypedEntry& e = entries[i];
-        EXPECT_EQ(boxes[i]->text(), QString::fromLatin1(e.typed)) << e.edit;
-        ShowActive(win->dialogs().*e.window);
-        boxes[i]->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(boxes[i], Qt::Key_Return);
+        EXPECT_EQ(edits[i]->text().toStdString(), e.typed) << e.box;
+        QWidget* window = win->dialogs().*e.window;
+        ShowActive(window);
+        QWidget* box = Find(window, e.box);
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        if (!e.value) {
+            EXPECT_EQ(Find<QSlider>(window, "RzTrackBar5")->maximum(), QString::fromLatin1(e.typed).toInt()) << e.box;
+            continue;
+        }
         const QRegularExpression written(QStringLiteral("write id=%1 .*value=%2\\b").arg(e.id).arg(e.value));
-        EXPECT_TRUE(RunUntil([&] { return ReplugLog().contains(written); })) << e.edit << "\n" << Story();
+        EXPECT_TRUE(RunUntil([&] { return ReplugLog().contains(written); })) << e.box << "\n" << Story();
     }
-    EXPECT_EQ(FailureDialogs(), 1);
+    EXPECT_EQ(FailureDialogs(), cut.pulls);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
 }
+
+// A read-back cut at the program's start has no window open yet: the cut in the read-back
+// that Retry started, with the windows open, is the one that could lose an entry.
+INSTANTIATE_TEST_SUITE_P(Cuts, ReplugEntries,
+                         ::testing::Values(EntryCut{"poll with typed entries", Work::Poll, 1},
+                                           EntryCut{"read-back of the retry with typed entries", Work::RetrysReadBack, 2},
+                                           EntryCut{"file write-back with typed entries", Work::WriteBack, 1},
+                                           EntryCut{"continuous capture with typed entries", Work::Capture, 1}),
+                         [](const auto& info) { return WorkName(info.param.work); });
 
 // A box that has the focus but was not typed into is no entry of the user's: after the
 // reconnect it shows the drive plugged in now, so that leaving it writes nothing stale.
