@@ -135,6 +135,8 @@ std::optional<LoggedWrite> ParseLoggedWrite(const QString& line) {
     return LoggedWrite{static_cast<uint16_t>(m.captured(1).toUInt()), m.captured(2).toLongLong()};
 }
 
+bool NamesWrite(const QString& line) { return line.contains(QLatin1String(" write id=")); }
+
 bool InRange(const WireRule& rule, int64_t loggedValue) {
     const int64_t v = rule.isUnsigned16 && loggedValue < 0 && loggedValue >= -32768 ? loggedValue + 65536 : loggedValue;
     return v >= rule.min && v <= rule.max;

@@ -49,6 +49,9 @@ struct LoggedWrite {
     int64_t value;
 };
 std::optional<LoggedWrite> ParseLoggedWrite(const QString& line);
+// True for a line that logs a write frame, whether ParseLoggedWrite can read it or not: a
+// change of the log's format must fail the checks, not leave them nothing to check.
+bool NamesWrite(const QString& line);
 // True when the logged value (shown signed) lies in the rule's range.
 bool InRange(const WireRule& rule, int64_t loggedValue);
 

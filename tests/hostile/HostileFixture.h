@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -43,6 +44,10 @@ inline uint32_t EnvNumber(const char* name, uint32_t fallback) {
     return ok ? v : fallback;
 }
 
+// Random rounds per window set, after the sweep of every box; ORDALIS_HOSTILE_ROUNDS
+// runs longer or shorter.
+inline int Rounds() { return static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 300)); }
+
 // The simulator's frame log, read on from where the last call stopped.
 class FrameLogTail {
 public:
@@ -62,6 +67,16 @@ private:
     QString path_;
     qint64 offset_ = 0;
 };
+
+// The simulator's options that set drive 1's parameters.
+inline std::vector<std::string> DriveValues(const std::vector<std::pair<uint16_t, int>>& values) {
+    std::vector<std::string> args;
+    for (const auto& [id, value] : values) {
+        args.push_back("--param");
+        args.push_back("1:" + std::to_string(id) + "=" + std::to_string(value));
+    }
+    return args;
+}
 
 class HostileTyping : public ::testing::Test {
 protected:
@@ -131,15 +146,26 @@ protected:
         QTest::qWait(1);
     }
 
+    // The write frames the simulator logged since the last call; a logged write the parse
+    // cannot read fails the test.
+    std::vector<std::pair<LoggedWrite, QString>> NewWrites() {
+        std::vector<std::pair<LoggedWrite, QString>> writes;
+        for (const QString& line : frames.NewLines()) {
+            if (const std::optional<LoggedWrite> w = ParseLoggedWrite(line))
+                writes.emplace_back(*w, line);
+            else
+                EXPECT_FALSE(NamesWrite(line)) << "a logged write the test cannot read: " << line.toStdString();
+        }
+        writesSeen += static_cast<int>(writes.size());
+        return writes;
+    }
+
     // Every write the simulator received since the last call lies in the range of the
     // window whose box was typed into.
     void CheckWire(const QString& window, const QString& trail, uint32_t seed) {
-        for (const QString& line : frames.NewLines()) {
-            const std::optional<LoggedWrite> w = ParseLoggedWrite(line);
-            if (!w) continue;
-            ++writesSeen;
-            const WireRule* rule = FindWireRule(window, w->id);
-            EXPECT_TRUE(rule && InRange(*rule, w->value))
+        for (const auto& [w, line] : NewWrites()) {
+            const WireRule* rule = FindWireRule(window, w.id);
+            EXPECT_TRUE(rule && InRange(*rule, w.value))
                 << "seed " << seed << ": " << window.toStdString() << " wrote " << line.toStdString()
                 << "\nlast steps:\n" << trail.toStdString();
         }
@@ -159,8 +185,26 @@ protected:
         prompt.messages.clear();
     }
 
-    // extra: windows typed into besides the program's own, shown already.
-    void Type(uint32_t seed, int rounds, const std::vector<QWidget*>& extra = {}) {
+    // A box with a rule that the typing cannot reach in a test's windows, and why.
+    struct Unreachable {
+        QWidget* window;
+        const char* box;
+        const char* reason;
+    };
+
+    // The Ci, Ls and Rs rows of the program's parameter window.
+    std::vector<Unreachable> HiddenParameterRows() {
+        std::vector<Unreachable> rows;
+        for (const char* box : {"Edit5", "Edit6", "Edit7"})
+            rows.push_back({win->dialogs().ParameterSetting, box, "the program's feature level hides the row"});
+        return rows;
+    }
+
+    // extra: windows typed into besides the program's own, shown already. Every box with a
+    // rule, but those named unreachable, must take a refused and an accepted entry, and
+    // something must reach the wire.
+    void Type(uint32_t seed, int rounds, const std::vector<QWidget*>& extra = {},
+              const std::vector<Unreachable>& unreachable = {}) {
         Typist typist(seed, prompt, Hooks(seed));
         std::vector<QWidget*> windows = ShowAllWindows();
         windows.insert(windows.end(), extra.begin(), extra.end());
@@ -170,9 +214,26 @@ protected:
         for (const char* name : {"TForm13.Edit1", "TForm14.Edit1", "TForm14.Edit7", "TForm15.ComboBox1",
                                  "TForm5.Edit9", "TForm5.Edit18", "TForm5.ComboBox3"})
             EXPECT_TRUE(found.contains(QLatin1String(name))) << name << " not in " << found.join(' ').toStdString();
+        typist.Sweep();
         typist.Run(rounds);
         std::printf("seed %u: %d rounds over %d boxes, %d entries refused, %d accepted, %d writes\n", seed, rounds,
                     typist.BoxCount(), typist.Refusals(), typist.Acceptances(), writesSeen);
+
+        EXPECT_GT(writesSeen, 0) << "seed " << seed << ": no write frame reached the log";
+        for (const Typist::Tally& t : typist.Tallies()) {
+            const auto excused = std::find_if(unreachable.begin(), unreachable.end(), [&](const Unreachable& u) {
+                return u.window == t.window && t.name.endsWith(u'.' + QLatin1String(u.box));
+            });
+            if (excused != unreachable.end()) {
+                EXPECT_FALSE(t.swept) << t.name.toStdString() << " is named unreachable (" << excused->reason
+                                      << ") but was reached";
+                continue;
+            }
+            EXPECT_TRUE(t.swept) << "seed " << seed << ": " << t.name.toStdString() << " was never reachable";
+            EXPECT_TRUE(t.refused > 0 && t.accepted > 0)
+                << "seed " << seed << ": " << t.name.toStdString() << " took " << t.refused << " refused and "
+                << t.accepted << " accepted entries";
+        }
     }
 };
 

@@ -11,14 +11,19 @@
 namespace ordalis::test {
 namespace {
 
+// Smoothing on and the speed generator running, so that their boxes (the smoothing time
+// constant, the speed scale) are enabled for typing.
+const std::vector<std::pair<uint16_t, int>> kEveryBoxEnabled = {{pid::PulseOptions, 2},
+                                                                {pid::WorkMode, WorkModeGeneratorOn}};
+
 TEST_F(HostileTyping, LqDriveWindows) {
-    ASSERT_NO_FATAL_FAILURE(Start("LQ340"));
-    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711), static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", DriveValues(kEveryBoxEnabled)));
+    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711), Rounds(), {}, HiddenParameterRows());
 }
 
 TEST_F(HostileTyping, TrDriveWindows) {
-    ASSERT_NO_FATAL_FAILURE(Start("TR560"));
-    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 1, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)));
+    ASSERT_NO_FATAL_FAILURE(Start("TR560", DriveValues(kEveryBoxEnabled)));
+    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 1, Rounds(), {}, HiddenParameterRows());
 }
 
 // A drive holding values the boxes' keys cannot type or their checks would refuse: the
@@ -26,20 +31,19 @@ TEST_F(HostileTyping, TrDriveWindows) {
 // runs, so a smaller scale writes a lower speed; a parameter window with every row shown
 // (Ci, Ls, Rs) is typed into as well.
 TEST_F(HostileTyping, DriveWithOddValues) {
-    std::vector<std::string> args;
-    const std::pair<uint16_t, int> values[] = {
-        {pid::Cp, -5},          {pid::IdleDelay, -1},       {pid::Ls, -25},       {pid::Rs, 0},
-        {pid::MicroStep, 0},    {pid::PulseOptions, 2},     {pid::Vp, -32768},    {pid::Res1Amplitude, 65535},
-        {pid::WorkMode, 14},    {pid::GeneratorSpeed, 233334}};
-    for (const auto& [id, value] : values) {
-        args.push_back("--param");
-        args.push_back("1:" + std::to_string(id) + "=" + std::to_string(value));
-    }
-    ASSERT_NO_FATAL_FAILURE(Start("LQ560", args));
+    ASSERT_NO_FATAL_FAILURE(Start("LQ560", DriveValues({{pid::Cp, -5},
+                                                        {pid::IdleDelay, -1},
+                                                        {pid::Ls, -25},
+                                                        {pid::Rs, 0},
+                                                        {pid::MicroStep, 0},
+                                                        {pid::PulseOptions, 2},
+                                                        {pid::Vp, -32768},
+                                                        {pid::Res1Amplitude, 65535},
+                                                        {pid::WorkMode, 14},
+                                                        {pid::GeneratorSpeed, 233334}})));
     ParameterSettingWindow allRows(*drive, nullptr, 0);
     allRows.show();
-    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 3, static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60)),
-         {&allRows});
+    Type(EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 3, Rounds(), {&allRows}, HiddenParameterRows());
 }
 
 void Click(QWidget& w, const char* name) {
@@ -59,7 +63,7 @@ void Select(QWidget& w, const char* list, int row) {
 TEST_F(HostileTyping, WizardPagesAndDoctor) {
     ASSERT_NO_FATAL_FAILURE(Start("LQ340"));
     const uint32_t seed = EnvNumber("ORDALIS_HOSTILE_SEED", 4711) + 2;
-    const int rounds = static_cast<int>(EnvNumber("ORDALIS_HOSTILE_ROUNDS", 60));
+    const int rounds = Rounds();
     QString chosenRate;
     QStringList offeredRates;
     prompt.onModal = [&](QDialog& d) {
@@ -94,12 +98,10 @@ TEST_F(HostileTyping, WizardPagesAndDoctor) {
     EXPECT_EQ(session->link.SlaveAddress, 1);
     // The connection's line-speed write carries the rate the combo showed.
     QStringList rates;
-    for (const QString& line : frames.NewLines()) {
-        const std::optional<LoggedWrite> w = ParseLoggedWrite(line);
-        if (!w) continue;
-        const WireRule* rule = FindWireRule(QStringLiteral("TForm6"), w->id);
-        EXPECT_TRUE(rule && InRange(*rule, w->value)) << "seed " << seed << ": " << line.toStdString();
-        if (w->id == pid::BaudRate) rates << QString::number(w->value);
+    for (const auto& [w, line] : NewWrites()) {
+        const WireRule* rule = FindWireRule(QStringLiteral("TForm6"), w.id);
+        EXPECT_TRUE(rule && InRange(*rule, w.value)) << "seed " << seed << ": " << line.toStdString();
+        if (w.id == pid::BaudRate) rates << QString::number(w.value);
     }
     std::printf("seed %u: the wizard connected at %s baud\n", seed, qPrintable(chosenRate));
     EXPECT_TRUE(offeredRates.contains(chosenRate)) << chosenRate.toStdString();

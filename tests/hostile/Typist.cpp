@@ -60,15 +60,20 @@ QString RandomNumber(std::mt19937& rng) {
     return s;
 }
 
+// A value in the rule's units written as the box shows numbers.
+QString Written(const BoxRule& r, int64_t v) {
+    if (r.syntax != Syntax::Decimal) return QString::number(v);
+    QString s = QString::number(v).rightJustified(r.digits + 1, u'0');
+    s.insert(s.size() - r.digits, u'.');
+    return s;
+}
+
 // A number at or near the rule's bounds, or inside them, written as the box shows numbers.
 QString NearBounds(const BoxRule& r, std::mt19937& rng) {
     const auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
     const int64_t choices[] = {r.min - 1, r.min, r.max, r.max + 1, pick(r.min, r.max), pick(r.min, r.max)};
-    const int64_t v = choices[pick(0, 5)];
-    if (r.syntax != Syntax::Decimal) return QString::number(v);
-    QString s = QString::number(v).rightJustified(r.digits + 1, u'0');
-    s.insert(s.size() - r.digits, u'.');
-    if (pick(0, 2) == 0) s += QString::number(pick(0, 9));  // a digit finer than the unit
+    QString s = Written(r, choices[pick(0, 5)]);
+    if (r.syntax == Syntax::Decimal && pick(0, 2) == 0) s += QString::number(pick(0, 9));  // a digit finer than the unit
     return s;
 }
 
@@ -111,6 +116,42 @@ QStringList Typist::BoxNames() const {
     QStringList names;
     for (const Box& b : boxes_) names << b.windowName + u'.' + b.name;
     return names;
+}
+
+std::vector<Typist::Tally> Typist::Tallies() const {
+    std::vector<Tally> tallies;
+    for (const Box& b : boxes_)
+        if (b.rule) tallies.push_back({b.window, b.windowName + u'.' + b.name, b.swept, b.refused, b.accepted});
+    return tallies;
+}
+
+void Typist::Sweep() {
+    for (Box& b : boxes_) {
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!b.rule || !Reachable(b)) continue;
+        b.swept = true;
+        const BoxRule& r = *b.rule;
+        // Past the upper bound, then nothing at all: the second only if the box's keys
+        // or its program turned the first into an entry it takes.
+        for (const QString& bad : {Written(r, r.max + 1), QString()}) {
+            if (b.refused > 0) break;
+            Enter(b, bad);
+        }
+        // Inside the range and unlike the box's text, so that it is a change the window
+        // writes.
+        for (const int64_t v : {r.min + (r.max - r.min) / 2, r.min, r.max}) {
+            if (b.accepted > 0) break;
+            if (Written(r, v) != TextOf(b)) Enter(b, Written(r, v));
+        }
+    }
+}
+
+void Typist::Enter(Box& b, const QString& text) {
+    Reach(b);
+    if (Focused() != &b) return;
+    PasteText(b, text, true, false);
+    if (Focused() != &b) return;
+    Step(QStringLiteral("Return"), &b, Leave::Exit, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
 }
 
 void Typist::Run(int rounds) {
@@ -243,6 +284,10 @@ void Typist::Paste(Box& b) {
                                      : QString::fromUtf8(kPastes[Pick(std::size(kPastes))]);
     const bool replace = Pick(3) != 0;
     const bool menu = Pick(2) == 0;  // the context menu's Paste, which no key filter sees
+    PasteText(b, text, replace, menu);
+}
+
+void Typist::PasteText(Box& b, const QString& text, bool replace, bool menu) {
     const QString what = QStringLiteral("paste%1%2 '%3'")
                              .arg(QLatin1String(replace ? " over all" : ""), QLatin1String(menu ? " (menu)" : ""), text);
     Step(what, &b, Leave::None, [&] {
@@ -291,13 +336,17 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
         const bool editableCombo = box->combo && box->edit;
         if (v == Verdict::Accept) {
             ++acceptances_;
+            if (leave == Leave::Exit && !(asFilled && !box->edited)) ++box->accepted;
         } else {
             ++refusals_;
             most = 1;
             // A combo's edit finishes again on leaving only when its text changed since.
             const bool must = v == Verdict::Refuse && leave == Leave::Exit &&
                               (!editableCombo || what == QLatin1String("Return") || what == QLatin1String("key Return"));
-            if (must) least = 1;
+            if (must) {
+                least = 1;
+                ++box->refused;
+            }
             // A number box keeps its text when another window takes the focus.
             if (leave == Leave::WindowSwitch && !editableCombo) most = 0;
         }

@@ -33,6 +33,9 @@ public:
 
     // Every box of the windows, found by walking their widget trees.
     void Collect(const std::vector<QWidget*>& windows);
+    // Every box with a rule once in turn, whatever the seed: an entry its rule refuses and
+    // one it accepts, each pasted over the box's text and finished by Enter.
+    void Sweep();
     // Runs this many rounds: reach a box, edit it one to three times, maybe leave it.
     void Run(int rounds);
 
@@ -45,6 +48,18 @@ public:
     QStringList BoxNames() const;
     int Refusals() const { return refusals_; }
     int Acceptances() const { return acceptances_; }
+
+    // What a box with a rule went through: entries finished (Enter, Tab, focus moved)
+    // that its rule refuses, shown one message, and that it accepts, shown none; an
+    // untouched box left as the program filled it counts as neither.
+    struct Tally {
+        QWidget* window;
+        QString name;  // window.box
+        bool swept;    // reachable when the sweep came to it
+        int refused;
+        int accepted;
+    };
+    std::vector<Tally> Tallies() const;
 
 private:
     struct Box {
@@ -59,6 +74,9 @@ private:
         // since: leaving it untouched is an unchanged entry.
         QString programText;
         bool edited = false;
+        bool swept = false;
+        int refused = 0;
+        int accepted = 0;
     };
     enum class Leave {
         None,          // no exit: typing inside the box
@@ -76,6 +94,8 @@ private:
     void Keys(Box& b);
     void Paste(Box& b);
     void Compose(Box& b);
+    void PasteText(Box& b, const QString& text, bool replace, bool menu);
+    void Enter(Box& b, const QString& text);
     void SwitchWindow();
     void Step(const QString& what, Box* box, Leave leave, const std::function<void()>& act);
     static QString TextOf(const Box& b);

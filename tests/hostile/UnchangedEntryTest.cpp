@@ -57,8 +57,7 @@ TEST_F(UnchangedEntries, LeaveSilentlyWhateverTheDriveHolds) {
         EXPECT_TRUE(prompt.messages.isEmpty()) << "'" << shown.toStdString() << "': "
                                                << prompt.messages.join('|').toStdString();
         prompt.messages.clear();
-        for (const QString& line : frames.NewLines())
-            EXPECT_FALSE(ParseLoggedWrite(line).has_value()) << line.toStdString();
+        for (const auto& [w, line] : NewWrites()) ADD_FAILURE() << line.toStdString();
     }
 }
 
@@ -93,8 +92,8 @@ TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocu
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
     QStringList cpWrites;
-    for (const QString& line : frames.NewLines())
-        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    for (const auto& [w, line] : NewWrites())
+        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
     EXPECT_EQ(cpWrites, QStringList{"1234"});
 }
 
@@ -127,8 +126,8 @@ TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
     Settle();
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 500);
     QStringList cpWrites;
-    for (const QString& line : frames.NewLines())
-        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    for (const auto& [w, line] : NewWrites())
+        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
     EXPECT_EQ(cpWrites, (QStringList{"1234", "500"}));
 }
 
@@ -161,8 +160,8 @@ TEST_F(UnchangedEntries, AnUntouchedGainDoesNotWriteAnOlderValueBack) {
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
     QStringList cpWrites;
-    for (const QString& line : frames.NewLines())
-        if (const auto w = ParseLoggedWrite(line); w && w->id == pid::Cp) cpWrites << QString::number(w->value);
+    for (const auto& [w, line] : NewWrites())
+        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
     EXPECT_EQ(cpWrites, QStringList{"1234"});
 }
 
