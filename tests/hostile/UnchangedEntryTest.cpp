@@ -97,6 +97,40 @@ TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocu
     EXPECT_EQ(cpWrites, QStringList{"1234"});
 }
 
+// Used to write the stale text back or refuse it: the parameter window's Cp box holds its
+// window's focus, untouched, when Cp is changed in the oscilloscope, and the user leaves the
+// box before the poll has refilled it. Nothing returns to the event loop in between.
+TEST_F(UnchangedEntries, AnUntouchedBoxLeftBeforeThePollRefillsItWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
+    ShowAllWindows();
+    QWidget* parameters = win->dialogs().ParameterSetting;
+    QWidget* scope = win->dialogs().Scope;
+    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
+    ASSERT_TRUE(cp && gain);
+
+    ASSERT_TRUE(Typist::Activate(parameters));
+    cp->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(cp->text(), "700");
+    ASSERT_TRUE(Typist::Activate(scope));
+    Typist::ShowPage(gain);
+    gain->setFocus(Qt::MouseFocusReason);
+    gain->selectAll();
+    QTest::keyClicks(gain, "1234");
+    QTest::keyClick(gain, Qt::Key_Return);
+    ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+    QApplication::setActiveWindow(parameters);
+    parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(cp->hasFocus());
+    Settle();
+    EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
+    QStringList cpWrites;
+    for (const auto& [w, line] : NewWrites())
+        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
+    EXPECT_EQ(cpWrites, QStringList{"1234"});
+}
+
 // Used to write the typed value again: after Enter wrote 1234 the Cp box kept the focus and
 // the text; Cp changed to 500 in the oscilloscope, and leaving the box wrote 1234 over it.
 TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
