@@ -191,6 +191,9 @@ void ParameterSettingWindow::Tell(const QString& text) { drive_.Prompt().ShowTex
 // keeps the text as typed; once that is the drive's value (stored, or unchanged) it counts
 // as untouched again, so the poll keeps it up to date while it holds the focus.
 void ParameterSettingWindow::Exit(int index) {
+    // Untouched since it was filled or written: its text may be older than the mirror (a
+    // file loaded since) and must not be written back over it.
+    if (!edits_[index]->isModified()) return;
     ExitEntry(index);
     if (edits_[index]->text() == MirrorText(index)) edits_[index]->setModified(false);
 }
