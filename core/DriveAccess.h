@@ -124,6 +124,10 @@ public:
     // While the registration lives, onReady(modelName) runs after each complete read-back
     // without a fault (the mirror holds the drive's settings), before the poll starts.
     virtual PollRegistration WatchDriveReady(std::function<void(const QString& modelName)>) { return {}; }
+    // While the registration lives, onLoaded() runs when the mirror took values no window
+    // wrote, to be written to the drive (a parameter file's write-back, as it starts). A
+    // window shows them again, except in the boxes the user has typed into.
+    virtual PollRegistration WatchMirrorLoaded(std::function<void()>) { return {}; }
 };
 
 }  // namespace ordalis

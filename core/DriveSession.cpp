@@ -269,6 +269,12 @@ PollRegistration DriveSession::WatchDriveReady(std::function<void(const QString&
     return Watch(readyWatchers_, std::move(onReady));
 }
 
+PollRegistration DriveSession::WatchMirrorLoaded(std::function<void()> onLoaded) {
+    return Watch(loadedWatchers_, std::move(onLoaded));
+}
+
+void DriveSession::MirrorLoaded() { loadedWatchers_.Call(); }
+
 // ---------------------------------------------------------------- window writes
 
 WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, ValueRange range) {

@@ -81,6 +81,10 @@ public:
     uint8_t Address() const override { return state_.link.SlaveAddress; }
     PollRegistration WatchRestored(std::function<void(uint16_t id)> onRestored) override;
     PollRegistration WatchDriveReady(std::function<void(const QString& modelName)> onReady) override;
+    PollRegistration WatchMirrorLoaded(std::function<void()> onLoaded) override;
+    // The mirror took values from elsewhere than a window (a parameter file): tells the
+    // WatchMirrorLoaded watchers.
+    void MirrorLoaded();
     // No write waits or is on its way.
     bool WritesIdle() const { return writer_.Idle(); }
 
@@ -168,6 +172,7 @@ private:
     PollRegistration Watch(Watchers<Args...>& w, std::function<void(Args...)> fn);
     Watchers<uint16_t> restoredWatchers_;
     Watchers<const QString&> readyWatchers_;
+    Watchers<> loadedWatchers_;
     ParameterWriter writer_;
 
     CompletionSlot::Binding baudSwitchBinding_, identifyBinding_, readBackBinding_, pollStatusBinding_,

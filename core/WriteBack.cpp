@@ -48,6 +48,8 @@ bool WriteBack::LoadFile(const QString& path) {
         return false;
     }
     ApplyParameterFile(image, state.mirror);
+    // The windows show the file's values, not what they showed before the load.
+    drive_.MirrorLoaded();
     drive_.StopPoll();
     const CommandList& list = state.lists.WriteBackList;
     state.progressCounter = 0;

@@ -142,5 +142,24 @@ TEST_F(WriteBackTest, NothingIsLoadedWithoutAConnectedDrive) {
     EXPECT_TRUE(port.written.empty());
 }
 
+// The windows refill what they show from the mirror when a file is loaded: the watchers hear
+// of it once, with the file's values already in the mirror, and not for a file turned down.
+TEST_F(WriteBackTest, WatchersHearOfTheLoadedValues) {
+    Connect();
+    std::vector<uint16_t> seen;  // the micro-step the mirror held at each call
+    PollRegistration watch = drive.WatchMirrorLoaded([&] { seen.push_back(session.mirror.GetU16(pid::MicroStep)); });
+    MakeFile(341);
+    EXPECT_FALSE(files.LoadFile(file));  // another model's file
+    EXPECT_TRUE(seen.empty());
+    MakeFile();
+    ASSERT_TRUE(files.LoadFile(file));
+    EXPECT_EQ(seen, std::vector<uint16_t>{105});
+    Pump();
+    EXPECT_EQ(seen.size(), 1u);
+    watch.Release();
+    ASSERT_TRUE(files.LoadFile(file));
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ordalis::test
