@@ -171,6 +171,12 @@ AntiResonanceWindow::AntiResonanceWindow(DriveAccess& drive, QWidget* parent)
         dialogSlots.SpeedDone.Bind([this](uint16_t s, const uint8_t*, uint8_t) { WriteDone(pid::GeneratorSpeed, s); });
 
     restoredWatch_ = drive_.WatchRestored([this](uint16_t id) { Restored(id); });
+    // A loaded file's gains and phases replace what the sliders showed, except a move not
+    // sent yet.
+    loadedWatch_ = drive_.WatchMirrorLoaded([this] {
+        for (int i = 0; i < kRegionSliders; ++i)
+            if (regionSliders_[i]->value() == sentPosition_[static_cast<size_t>(i)]) Restored(kRegion[i].id);
+    });
 
     SetScale(antires::kScales[0]);
     Translate();

@@ -88,7 +88,7 @@ private:
     QWidget* help_ = nullptr;  // created here only when the program made none
 
     std::array<CompletionSlot::Binding, kRegionSliders + 1> bindings_;
-    PollRegistration restoredWatch_;
+    PollRegistration restoredWatch_, loadedWatch_;
 };
 
 }  // namespace ordalis

@@ -129,6 +129,11 @@ ParameterSettingWindow::ParameterSettingWindow(DriveAccess& drive, QWidget* pare
     readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
         if (IsLqTrFamily(model.toStdString())) ShowDrive(isVisible() ? focusWidget() : nullptr);
     });
+    // A loaded file's values replace what the boxes showed, except entries typed and not sent.
+    loadedWatch_ = drive_.WatchMirrorLoaded([this] {
+        for (int i = 0; i < static_cast<int>(edits_.size()); ++i)
+            if (!edits_[i]->isModified()) FillBox(i);
+    });
     SetCaptions();
 }
 

@@ -55,7 +55,7 @@ private:
     QLabel* stepsLabel_;                // Label7
     QPushButton* okButton_;
     QPushButton* tuneButton_;
-    PollRegistration poll_, restoredWatch_, readyWatch_;
+    PollRegistration poll_, restoredWatch_, readyWatch_, loadedWatch_;
     CompletionSlot::Binding autoTuneBinding_;
 };
 

@@ -120,6 +120,9 @@ PulseInputWindow::PulseInputWindow(DriveAccess& drive, QWidget* parent, int feat
         FillControls(!isVisible() || focusWidget() != smoothing_ || !smoothing_->isModified());
         loading_ = false;
     });
+    // A loaded file's settings replace what the controls showed; a smoothing entry typed
+    // and not sent stays.
+    loadedWatch_ = drive_.WatchMirrorLoaded([this] { FillControls(!smoothing_->isModified()); });
     SetCaptions();
 }
 
@@ -177,15 +180,22 @@ void PulseInputWindow::OptionBitChosen(int bit, bool set) {
 
 // The time constant in ms with one decimal; parameter 98 holds tenths, ties to even.
 void PulseInputWindow::SmoothingExit() {
+    // Untouched since it was filled: its text may be older than the mirror (a file loaded
+    // since) and must not be written back over it.
+    if (!smoothing_->isModified()) return;
     const uint8_t lang = drive_.Language();
     const std::optional<DecimalEntry> x = ParseDecimalEntry(smoothing_->text());
     if (!x) {
         drive_.Prompt().ShowText(NotANumberText(lang, smoothing_->text(), true));
         return;
     }
-    if (x->ScaledEquals(1, drive_.Mirror().GetU16(pid::Smoothing))) return;
+    // Once the entry is the drive's value the box counts as untouched again: a value set
+    // elsewhere later refills it, and leaving it does not write the entry over that.
+    if (x->ScaledEquals(1, drive_.Mirror().GetU16(pid::Smoothing))) return smoothing_->setModified(false);
     const int64_t tenths = x->Scaled(1, DecimalEntry::Rounding::HalfEven);
-    if (drive_.WriteParameter(pid::Smoothing, tenths, {0, kSmoothingMax}) == WriteOutcome::OutOfRange)
+    const WriteOutcome outcome = drive_.WriteParameter(pid::Smoothing, tenths, {0, kSmoothingMax});
+    if (outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged) smoothing_->setModified(false);
+    if (outcome == WriteOutcome::OutOfRange)
         drive_.Prompt().ShowText(RangeText(lang, QStringLiteral("0"), ShortestDecimal(kSmoothingMax, 1)));
 }
 

@@ -47,7 +47,7 @@ private:
     QLabel* smoothingLabel_;
     QLineEdit* smoothing_;
     QPushButton* okButton_;
-    PollRegistration restoredWatch_, readyWatch_;
+    PollRegistration restoredWatch_, readyWatch_, loadedWatch_;
 };
 
 // Creates the window (TForm13) hidden, as a top-level window of parent.

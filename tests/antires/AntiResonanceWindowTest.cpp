@@ -229,6 +229,25 @@ TEST_F(AntiResonance, FastSliderMovementSendsOneWritePerCompletionAndEndsAtTheFi
     EXPECT_EQ(scripted.params[pid::Res1Phase], 300);
 }
 
+// Used to keep showing the values from before a file load until the window was shown again.
+TEST_F(AntiResonance, ALoadedFileMovesTheSlidersExceptAMoveNotSentYet) {
+    Show(0, false);
+    Slider(1)->setValue(1000);
+    EXPECT_EQ(Sent(), Sends{"D131=1000"});
+    Slider(2)->setValue(300);  // waits for the write in flight
+    for (uint16_t id : {pid::Res1Amplitude, pid::Res1Phase, pid::Res2Amplitude, pid::Res2Phase})
+        session.mirror.SetU16(id, uint16_t(id * 10));
+    drive.MirrorLoaded();
+    EXPECT_EQ(Edit(1)->text(), QStringLiteral("1310"));
+    EXPECT_EQ(Edit(2)->text(), QStringLiteral("300"));
+    EXPECT_EQ(Slider(3)->value(), 1330);
+    EXPECT_EQ(Edit(4)->text(), QStringLiteral("1340"));
+    Answer();
+    EXPECT_EQ(Sent(), Sends{"D132=300"});
+    Answer();
+    EXPECT_EQ(Sent(), Sends{});
+}
+
 TEST_F(AntiResonance, KeysMoveTheSlidersByTheirTicks) {
     Show(0, true);
     Slider(4)->setFocus();
