@@ -50,6 +50,12 @@ public:
         return true;
     }
     PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
+    // The last WatchMirrorLoaded watcher; a test calls it as a file load does.
+    std::function<void()> mirrorLoaded;
+    PollRegistration WatchMirrorLoaded(std::function<void()> onLoaded) override {
+        mirrorLoaded = std::move(onLoaded);
+        return {};
+    }
     TraceBlock& Trace() override { return trace; }
     void SetRunDelay(uint16_t ms) override { log.push_back("delay " + std::to_string(ms)); }
     void SetRunNext(uint8_t offset) override { log.push_back("next " + std::to_string(offset)); }

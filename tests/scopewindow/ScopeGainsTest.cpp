@@ -87,6 +87,26 @@ TEST_F(GainsTest, FilledFromTheReadBackSignedAndUnsigned) {
     EXPECT_DOUBLE_EQ(window->Capture().Info()[4].Factor, 6.0 / 4000) << "HV120: velocity in RPM";
 }
 
+// Used to show the gains from before a file load until the next read-back.
+TEST_F(GainsTest, ALoadedFileRefillsTheEditsButTheEntryBeingTyped) {
+    Show(1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    drive.Take();
+    QLineEdit* cp = Find<QLineEdit>("Edit13");
+    cp->setFocus(Qt::MouseFocusReason);
+    Type("Edit13", "900");
+    drive.mirror.SetI16(pid::Cp, 1200);
+    drive.mirror.SetI16(pid::Vp, 333);
+    drive.mirror.SetU16(pid::Res2Phase, 777);
+    ASSERT_TRUE(drive.mirrorLoaded);
+    drive.mirrorLoaded();
+    EXPECT_EQ(cp->text(), "900");
+    EXPECT_EQ(Find<QLineEdit>("Edit11")->text(), "333");
+    EXPECT_EQ(Find<QLineEdit>("Edit18")->text(), "777");
+    EXPECT_EQ(drive.Take(), std::vector<std::string>{});
+}
+
 TEST_F(GainsTest, GeneratorSendsNothingAndItsCombosRefillOnShow) {
     Show(0);
     drive.Take();
