@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/DriveAccess.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -19,8 +21,6 @@ class QTabWidget;
 class QWidget;
 
 namespace ordalis {
-
-class DriveAccess;
 
 struct GainEdit {
     const char* objectName;
@@ -61,6 +61,7 @@ private:
     std::array<QLineEdit*, 10> edits_{};
     QWidget* pages_[4];
     bool reporting_ = false;  // a message box from an exit is open
+    PollRegistration loadedWatch_;
 };
 
 }  // namespace ordalis
