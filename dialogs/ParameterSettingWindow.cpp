@@ -193,61 +193,74 @@ void ParameterSettingWindow::PollParaDone() {
 void ParameterSettingWindow::Tell(const QString& text) { drive_.Prompt().ShowText(text); }
 
 // Compare with the mirror, range check with the box's message, store and write. The box
-// keeps the text as typed; once that is the drive's value (stored, or unchanged) it counts
-// as untouched again, so the poll keeps it up to date while it holds the focus.
+// keeps the text as typed; once the entry is the drive's value (stored, or unchanged,
+// however it was written: "0100" for 100) it counts as untouched again, so the poll and a
+// loaded file keep it up to date and leaving it later writes nothing.
 void ParameterSettingWindow::Exit(int index) {
     // Untouched since it was filled or written: its text may be older than the mirror (a
-    // file loaded since) and must not be written back over it.
-    if (!edits_[index]->isModified()) return;
-    ExitEntry(index);
-    if (edits_[index]->text() == MirrorText(index)) edits_[index]->setModified(false);
+    // file loaded since) and must not be written back over it; it shows the mirror instead.
+    if (!edits_[index]->isModified()) return FillBox(index);
+    if (ExitEntry(index)) edits_[index]->setModified(false);
 }
 
-void ParameterSettingWindow::ExitEntry(int index) {
+// True when the entry is the drive's value now (unchanged or stored); false when it was
+// refused or could not be sent.
+bool ParameterSettingWindow::ExitEntry(int index) {
     const uint8_t lang = drive_.Language();
     const ParameterMirror& m = drive_.Mirror();
     const uint16_t id = kIds[index];
     const QString text = edits_[index]->text();
     // A box left as filled is unchanged, also where the drive holds a value its keys cannot
     // type (a negative one): no message, nothing sent.
-    if (text == MirrorText(index)) return;
+    if (text == MirrorText(index)) return true;
     if (index == LsBox || index == RsBox) {
         const std::optional<DecimalEntry> x = ParseDecimalEntry(text);
-        if (!x) return Tell(NotANumberText(lang, text, true));
+        if (!x) return Refuse(NotANumberText(lang, text, true));
         const int64_t hundredths = x->Scaled(2, DecimalEntry::Rounding::Ceil);
-        if (hundredths == m.GetI16(id)) return;
+        if (hundredths == m.GetI16(id)) return true;
         const int64_t low = index == LsBox ? 150 : 50, high = 3000;
         if (x->CompareTo(low, 2) < 0 || x->CompareTo(high, 2) > 0)
-            return Tell((index == LsBox ? kLsRange : kRsRange).Text(lang));
-        drive_.WriteParameter(id, hundredths, {low, high});
-        return;
+            return Refuse((index == LsBox ? kLsRange : kRsRange).Text(lang));
+        return Settled(drive_.WriteParameter(id, hundredths, {low, high}));
     }
     const std::optional<int64_t> v = ParseIntegerEntry(text);
-    if (!v) return Tell(NotANumberText(lang, text, false));
+    if (!v) return Refuse(NotANumberText(lang, text, false));
     switch (index) {
         case MicroStepBox:
             // 16 bits on the drive: a larger entry would arrive cut.
-            if (*v == m.GetU16(id)) return;
-            if (*v > 0xFFFF) return Tell(RangeText(lang, QStringLiteral("0"), QStringLiteral("65535")));
-            if (drive_.WriteParameter(id, *v, {0, 0xFFFF}) == WriteOutcome::Queued)
-                stepsLabel_->setText(Steps(m.GetU16(id)));
-            return;
-        case DelayBox:
-            if (drive_.WriteParameter(id, *v, {0, 3000}) == WriteOutcome::OutOfRange) Tell(kDelayTooLong.Text(lang));
-            return;
+            if (*v == m.GetU16(id)) return true;
+            if (*v > 0xFFFF) return Refuse(RangeText(lang, QStringLiteral("0"), QStringLiteral("65535")));
+            if (drive_.WriteParameter(id, *v, {0, 0xFFFF}) != WriteOutcome::Queued) return false;
+            stepsLabel_->setText(Steps(m.GetU16(id)));
+            return true;
+        case DelayBox: {
+            const WriteOutcome outcome = drive_.WriteParameter(id, *v, {0, 3000});
+            if (outcome == WriteOutcome::OutOfRange) return Refuse(kDelayTooLong.Text(lang));
+            return Settled(outcome);
+        }
         case ShareBox:
             // Unchanged when the entry is what the box shows for the drive's value: shown
             // rounded up, stored rounded down, 32768 shows 51 and an entry of 50 writes 32767.
-            if (*v == SharePercent(m.GetU16(id))) return;
-            if (*v > 100) return Tell(kInputError.Text(lang));
-            drive_.WriteParameter(id, *v * kFullShare / 100, {0, kFullShare});
-            return;
+            if (*v == SharePercent(m.GetU16(id))) return true;
+            if (*v > 100) return Refuse(kInputError.Text(lang));
+            return Settled(drive_.WriteParameter(id, *v * kFullShare / 100, {0, kFullShare}));
         case CpBox:
-        case CiBox:
-            if (drive_.WriteParameter(id, *v, {0, 32767}) == WriteOutcome::OutOfRange) Tell(kGainRange.Text(lang));
-            return;
-        default: return;
+        case CiBox: {
+            const WriteOutcome outcome = drive_.WriteParameter(id, *v, {0, 32767});
+            if (outcome == WriteOutcome::OutOfRange) return Refuse(kGainRange.Text(lang));
+            return Settled(outcome);
+        }
+        default: return false;
     }
+}
+
+bool ParameterSettingWindow::Refuse(const QString& text) {
+    Tell(text);
+    return false;
+}
+
+bool ParameterSettingWindow::Settled(WriteOutcome outcome) {
+    return outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged;
 }
 
 void ParameterSettingWindow::AutoTuneDone(uint16_t status) {

@@ -45,7 +45,9 @@ private:
     // FormShow's filling, leaving the box `typing` as it is.
     void ShowDrive(const QWidget* typing);
     void Exit(int index);
-    void ExitEntry(int index);
+    bool ExitEntry(int index);
+    bool Refuse(const QString& text);  // tells why; false
+    static bool Settled(WriteOutcome outcome);
     void Tell(const QString& text);
 
     int featureLevel_;

@@ -74,6 +74,47 @@ TEST_F(UntouchedBoxTest, AStaleBoxLeftUntypedWritesNothingAndTheLoadRefillsIt) {
     }
 }
 
+// Used to stay marked as typed when the accepted entry was written another way than the
+// box shows the value ("0100" for 100): the load's refill skipped it, and passing through
+// it later wrote 100 over the file's value.
+TEST_F(UntouchedBoxTest, AnAcceptedEntryInAnotherFormatFollowsTheLoad) {
+    struct Case {
+        QWidget* window;
+        QLineEdit* box;
+        const char* typed;
+        Frames written;
+        uint16_t id;
+        uint16_t loaded;
+        const char* after;
+    };
+    const Case cases[] = {
+        {&parameters, parameters.Box(0), "016", {"D135=16"}, pid::MicroStep, 8, "8"},
+        {&parameters, parameters.Box(1), "0100", {"D39=100"}, pid::IdleDelay, 250, "250"},
+        {&parameters, parameters.Box(2), "045", {"D136=29490"}, pid::IdleCurrent, 65535, "100"},
+        {&parameters, parameters.Box(5), "2.50", {"D127=250"}, pid::Ls, 300, "3"},
+        {&parameters, parameters.Box(6), "0.80", {}, pid::Rs, 120, "1.2"},  // the drive's value
+        {&pulse, pulse.SmoothingBox(), "02.0", {"D98=20"}, pid::Smoothing, 35, "3.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->window()->objectName().toStdString() + " " + c.box->objectName().toStdString());
+        Show(*c.window);
+        Type(c.box, c.typed);
+        QTest::keyClick(c.box, Qt::Key_Tab);
+        Run(20);
+        EXPECT_EQ(Sent(), c.written);
+        EXPECT_EQ(Messages(), QStringList{});
+
+        session.mirror.SetU16(c.id, c.loaded);
+        drive.MirrorLoaded();
+        EXPECT_EQ(c.box->text().toStdString(), c.after);
+        c.box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(c.box, Qt::Key_Tab);
+        Run(20);
+        EXPECT_EQ(Sent(), Frames{});
+        EXPECT_EQ(session.mirror.GetU16(c.id), c.loaded);
+    }
+}
+
 // The entry being typed is the user's: the load's refill leaves it, and leaving the box
 // writes it.
 TEST_F(UntouchedBoxTest, TheLoadKeepsAnEntryBeingTyped) {
