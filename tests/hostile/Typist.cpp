@@ -106,8 +106,9 @@ void Typist::WatchTexts() {
         b.programText = b.edit->text();
         b.edited = b.programText.isEmpty();  // never filled: judged by its rule
         QObject::connect(b.edit, &QLineEdit::textChanged, &connections_, [this, i](const QString& text) {
-            boxes_[i].edited = typing_;
-            if (!typing_) boxes_[i].programText = text;
+            const bool typed = typing_ && typingBox_ == &boxes_[i];
+            boxes_[i].edited = typed;
+            if (!typed) boxes_[i].programText = text;
         });
     }
 }
@@ -318,9 +319,14 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
                   u')';
     if (trail_.size() > 12) trail_.removeFirst();
     const qsizetype before = prompt_.messages.size();
+    // Judged by the box as it was left: leaving may refill an untouched box.
+    const bool asFilled = box && box->programText == text;
+    const bool untouched = asFilled && !box->edited;
     typing_ = leave == Leave::None;
+    typingBox_ = box;
     act();
     typing_ = false;
+    typingBox_ = nullptr;
     hooks_.settle();
     if (leave == Leave::FocusMove) leave = box && Focused() != box ? Leave::Exit : Leave::None;
     const qsizetype shown = prompt_.messages.size() - before;
@@ -330,13 +336,12 @@ void Typist::Step(const QString& what, Box* box, Leave leave, const std::functio
     if (box && box->rule && leave != Leave::None) {
         // The program's own text left untouched is unchanged; typed back over itself, the
         // program may take it for unchanged or judge it.
-        const bool asFilled = box->programText == text;
-        Verdict v = asFilled && !box->edited ? Verdict::Accept : Judge(*box->rule, text);
+        Verdict v = untouched ? Verdict::Accept : Judge(*box->rule, text);
         if (asFilled && v == Verdict::Refuse) v = Verdict::Either;
         const bool editableCombo = box->combo && box->edit;
         if (v == Verdict::Accept) {
             ++acceptances_;
-            if (leave == Leave::Exit && !(asFilled && !box->edited)) ++box->accepted;
+            if (leave == Leave::Exit && !untouched) ++box->accepted;
         } else {
             ++refusals_;
             most = 1;

@@ -108,6 +108,9 @@ private:
     Hooks hooks_;
     std::vector<Box> boxes_;
     bool typing_ = false;  // a key or paste of the user is being delivered
+    // The box it is delivered to: a step that runs an event loop (a context menu) lets the
+    // poll refill other boxes meanwhile, and those texts are the program's.
+    const void* typingBox_ = nullptr;
     QObject connections_;  // ends the text watches with the typist
     std::vector<QWidget*> windows_;
     QStringList trail_;
