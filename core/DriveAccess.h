@@ -53,6 +53,10 @@ enum class WriteOutcome {
                  // the queue is busy and goes out as soon as it is free
 };
 
+// The entry is the drive's value now (unchanged, or stored to be written): a box holding it
+// counts as untouched again.
+inline bool Settled(WriteOutcome outcome) { return outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged; }
+
 struct ValueRange {
     int64_t min;
     int64_t max;

@@ -259,10 +259,6 @@ bool ParameterSettingWindow::Refuse(const QString& text) {
     return false;
 }
 
-bool ParameterSettingWindow::Settled(WriteOutcome outcome) {
-    return outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged;
-}
-
 void ParameterSettingWindow::AutoTuneDone(uint16_t status) {
     if (status == Answered || status == Failed || status == Sent) return;
     if (status == NoAnswer) {

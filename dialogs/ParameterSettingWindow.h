@@ -47,7 +47,6 @@ private:
     void Exit(int index);
     bool ExitEntry(int index);
     bool Refuse(const QString& text);  // tells why; false
-    static bool Settled(WriteOutcome outcome);
     void Tell(const QString& text);
 
     int featureLevel_;

@@ -194,7 +194,7 @@ void PulseInputWindow::SmoothingExit() {
     if (x->ScaledEquals(1, drive_.Mirror().GetU16(pid::Smoothing))) return smoothing_->setModified(false);
     const int64_t tenths = x->Scaled(1, DecimalEntry::Rounding::HalfEven);
     const WriteOutcome outcome = drive_.WriteParameter(pid::Smoothing, tenths, {0, kSmoothingMax});
-    if (outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged) smoothing_->setModified(false);
+    if (Settled(outcome)) smoothing_->setModified(false);
     if (outcome == WriteOutcome::OutOfRange)
         drive_.Prompt().ShowText(RangeText(lang, QStringLiteral("0"), ShortestDecimal(kSmoothingMax, 1)));
 }

@@ -186,7 +186,7 @@ void ScopeGains::EditExit(int i) {
         const WriteOutcome outcome = drive_.WriteParameter(e.id, v, range);
         if (outcome == WriteOutcome::OutOfRange)
             message = kOutOfRange.Text(lang).arg(text).arg(range.min).arg(range.max);
-        else if (outcome == WriteOutcome::Queued || outcome == WriteOutcome::Unchanged)
+        else if (Settled(outcome))
             edit->setModified(false);
     }
     if (message.isEmpty()) return;

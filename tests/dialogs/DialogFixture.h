@@ -19,6 +19,17 @@ protected:
         session.link.SlaveAddress = 1;
     }
 
+    // The parameter window's seven values as the parameter-window tests start from them.
+    void FillParameterRows() {
+        session.mirror.SetU16(pid::MicroStep, 4);
+        session.mirror.SetI16(pid::IdleDelay, 500);
+        session.mirror.SetU16(pid::IdleCurrent, 32767);
+        session.mirror.SetI16(pid::Cp, 1000);
+        session.mirror.SetI16(pid::Ci, 200);
+        session.mirror.SetI16(pid::Ls, 180);
+        session.mirror.SetI16(pid::Rs, 80);
+    }
+
     // Shows the window and makes it the active one, so focus moves as for a user.
     static void Show(QWidget& w) {
         w.show();

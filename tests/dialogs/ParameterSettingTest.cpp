@@ -18,13 +18,7 @@ protected:
     ParameterSettingWindow window{drive, nullptr, 0};  // every row shown
 
     void SetUp() override {
-        session.mirror.SetU16(pid::MicroStep, 4);
-        session.mirror.SetI16(pid::IdleDelay, 500);
-        session.mirror.SetU16(pid::IdleCurrent, 32767);
-        session.mirror.SetI16(pid::Cp, 1000);
-        session.mirror.SetI16(pid::Ci, 200);
-        session.mirror.SetI16(pid::Ls, 180);
-        session.mirror.SetI16(pid::Rs, 80);
+        FillParameterRows();
         English();
         Show(window);
         drive.RdErrorIntvalTimer();  // the poll fills Ci, Ls and Rs

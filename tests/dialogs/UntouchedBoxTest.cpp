@@ -14,13 +14,7 @@ protected:
     PulseInputWindow pulse{drive, nullptr};
 
     void SetUp() override {
-        session.mirror.SetU16(pid::MicroStep, 4);
-        session.mirror.SetI16(pid::IdleDelay, 500);
-        session.mirror.SetU16(pid::IdleCurrent, 32767);
-        session.mirror.SetI16(pid::Cp, 1000);
-        session.mirror.SetI16(pid::Ci, 200);
-        session.mirror.SetI16(pid::Ls, 180);
-        session.mirror.SetI16(pid::Rs, 80);
+        FillParameterRows();
         session.mirror.SetU16(pid::PulseOptions, 1u << PulseOptionBit::Smoothing);
         session.mirror.SetU16(pid::Smoothing, 10);
         English();

@@ -6,7 +6,43 @@
 namespace ordalis::test {
 namespace {
 
-class UnchangedEntries : public HostileTyping {};
+class UnchangedEntries : public HostileTyping {
+protected:
+    QWidget* parameters = nullptr;
+    QWidget* scope = nullptr;
+    QLineEdit* cp = nullptr;    // the parameter window's Cp box
+    QLineEdit* gain = nullptr;  // the oscilloscope's Cp gain
+
+    // The program against an LQ340 holding Cp 700, every window shown.
+    void StartWithCpBoxes() {
+        ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
+        ShowAllWindows();
+        parameters = win->dialogs().ParameterSetting;
+        scope = win->dialogs().Scope;
+        cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
+        gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
+        ASSERT_TRUE(cp && gain);
+    }
+    // The Cp values written on the wire since the last look.
+    QStringList CpWrites() {
+        QStringList values;
+        for (const auto& [w, line] : NewWrites())
+            if (w.id == pid::Cp) values << QString::number(w.value);
+        return values;
+    }
+    // The Cp box holds its window's focus, untouched, while 1234 is entered in the gain.
+    void EnterCpInTheScopeBehindAnUntouchedBox() {
+        ASSERT_TRUE(Typist::Activate(parameters));
+        cp->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(cp->text(), "700");
+        ASSERT_TRUE(Typist::Activate(scope));
+        Typist::ShowPage(gain);
+        gain->setFocus(Qt::MouseFocusReason);
+        gain->selectAll();
+        QTest::keyClicks(gain, "1234");
+        QTest::keyClick(gain, Qt::Key_Return);
+    }
+};
 
 struct DriveValue {
     const char* window;
@@ -65,23 +101,8 @@ TEST_F(UnchangedEntries, LeaveSilentlyWhateverTheDriveHolds) {
 // of its window, untouched, while Cp is changed in the oscilloscope; leaving the box then
 // wrote the old value over the new one.
 TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocus) {
-    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
-    ShowAllWindows();
-    QWidget* parameters = win->dialogs().ParameterSetting;
-    QWidget* scope = win->dialogs().Scope;
-    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
-    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
-    ASSERT_TRUE(cp && gain);
-
-    ASSERT_TRUE(Typist::Activate(parameters));
-    cp->setFocus(Qt::MouseFocusReason);
-    ASSERT_EQ(cp->text(), "700");
-    ASSERT_TRUE(Typist::Activate(scope));
-    Typist::ShowPage(gain);
-    gain->setFocus(Qt::MouseFocusReason);
-    gain->selectAll();
-    QTest::keyClicks(gain, "1234");
-    QTest::keyClick(gain, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
+    ASSERT_NO_FATAL_FAILURE(EnterCpInTheScopeBehindAnUntouchedBox());
     Settle();
     ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
 
@@ -91,33 +112,15 @@ TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocu
     Settle();
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
-    QStringList cpWrites;
-    for (const auto& [w, line] : NewWrites())
-        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
-    EXPECT_EQ(cpWrites, QStringList{"1234"});
+    EXPECT_EQ(CpWrites(), QStringList{"1234"});
 }
 
 // Used to write the stale text back or refuse it: the parameter window's Cp box holds its
 // window's focus, untouched, when Cp is changed in the oscilloscope, and the user leaves the
 // box before the poll has refilled it. Nothing returns to the event loop in between.
 TEST_F(UnchangedEntries, AnUntouchedBoxLeftBeforeThePollRefillsItWritesNothing) {
-    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
-    ShowAllWindows();
-    QWidget* parameters = win->dialogs().ParameterSetting;
-    QWidget* scope = win->dialogs().Scope;
-    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
-    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
-    ASSERT_TRUE(cp && gain);
-
-    ASSERT_TRUE(Typist::Activate(parameters));
-    cp->setFocus(Qt::MouseFocusReason);
-    ASSERT_EQ(cp->text(), "700");
-    ASSERT_TRUE(Typist::Activate(scope));
-    Typist::ShowPage(gain);
-    gain->setFocus(Qt::MouseFocusReason);
-    gain->selectAll();
-    QTest::keyClicks(gain, "1234");
-    QTest::keyClick(gain, Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
+    ASSERT_NO_FATAL_FAILURE(EnterCpInTheScopeBehindAnUntouchedBox());
     ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     QApplication::setActiveWindow(parameters);
     parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
@@ -125,22 +128,13 @@ TEST_F(UnchangedEntries, AnUntouchedBoxLeftBeforeThePollRefillsItWritesNothing) 
     Settle();
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
-    QStringList cpWrites;
-    for (const auto& [w, line] : NewWrites())
-        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
-    EXPECT_EQ(cpWrites, QStringList{"1234"});
+    EXPECT_EQ(CpWrites(), QStringList{"1234"});
 }
 
 // Used to write the typed value again: after Enter wrote 1234 the Cp box kept the focus and
 // the text; Cp changed to 500 in the oscilloscope, and leaving the box wrote 1234 over it.
 TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
-    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
-    ShowAllWindows();
-    QWidget* parameters = win->dialogs().ParameterSetting;
-    QWidget* scope = win->dialogs().Scope;
-    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
-    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
-    ASSERT_TRUE(cp && gain);
+    ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
     const auto enter = [&](QWidget* window, QLineEdit* box, const char* text) {
         ASSERT_TRUE(Typist::Activate(window));
         Typist::ShowPage(box);
@@ -159,23 +153,14 @@ TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
     parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
     Settle();
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 500);
-    QStringList cpWrites;
-    for (const auto& [w, line] : NewWrites())
-        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
-    EXPECT_EQ(cpWrites, (QStringList{"1234", "500"}));
+    EXPECT_EQ(CpWrites(), (QStringList{"1234", "500"}));
 }
 
 // Used to write the old value back: the oscilloscope's gain edits show the read-back's
 // values; with Cp changed in the parameter window since, passing through the untouched Cp
 // edit of the oscilloscope wrote the read-back's value over the new one.
 TEST_F(UnchangedEntries, AnUntouchedGainDoesNotWriteAnOlderValueBack) {
-    ASSERT_NO_FATAL_FAILURE(Start("LQ340", {"--param", "1:0=700"}));
-    ShowAllWindows();
-    QWidget* parameters = win->dialogs().ParameterSetting;
-    QWidget* scope = win->dialogs().Scope;
-    auto* cp = parameters->findChild<QLineEdit*>(QStringLiteral("Edit4"));
-    auto* gain = scope->findChild<QLineEdit*>(QStringLiteral("Edit13"));
-    ASSERT_TRUE(cp && gain);
+    ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
     ASSERT_EQ(gain->text(), "700");
 
     ASSERT_TRUE(Typist::Activate(parameters));
@@ -193,10 +178,7 @@ TEST_F(UnchangedEntries, AnUntouchedGainDoesNotWriteAnOlderValueBack) {
     Settle();
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
-    QStringList cpWrites;
-    for (const auto& [w, line] : NewWrites())
-        if (w.id == pid::Cp) cpWrites << QString::number(w.value);
-    EXPECT_EQ(cpWrites, QStringList{"1234"});
+    EXPECT_EQ(CpWrites(), QStringList{"1234"});
 }
 
 }  // namespace
