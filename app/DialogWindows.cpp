@@ -28,6 +28,7 @@ DialogWindows CreateDialogWindows(DriveAccess& drive, QWidget* mainWindow) {
     w.AntiResonance = CreateAntiResonanceWindow(drive, mainWindow);
     w.StatusMonitor = CreateStatusMonitorWindow(drive, mainWindow);
     w.Help = CreateHelpWindow(drive, mainWindow);
+    static_cast<AntiResonanceWindow*>(w.AntiResonance)->SetHelpWindow(w.Help);
     return w;
 }
 

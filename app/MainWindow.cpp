@@ -93,10 +93,6 @@ void MainWindow::ConnectSession() {
     progress_->Follow(drive_, state_.settings, prompt_);
     connect(&drive_, &DriveSession::DriveReady, this,
             [this](const QString& model) { SetupModelPanel(model.toStdString()); });
-    // The oscilloscope's gain and limit edits follow every completed read-back.
-    connect(&drive_, &DriveSession::DriveReady, windows_.Scope, [this] {
-        QMetaObject::invokeMethod(windows_.Scope, "FillScopeGains");
-    });
     connect(&drive_, &DriveSession::LinkLost, this, &MainWindow::ShowConnectionFailure);
     connect(&drive_, &DriveSession::Message, this, [this](const QString& text) { prompt_.ShowText(text); });
     // The generator keeps the motor turning with its window closed: the status bar says so.

@@ -76,7 +76,7 @@ Figures CaptureAt(int32_t baud, int rounds) {
     if (!RunUntil([&] { return identified && !drive.IsConnecting(); }, std::chrono::seconds(20))) return f;
     session.callbacks.IdentifyDone = nullptr;
 
-    CaptureSequence capture(drive);
+    CaptureSequence capture(drive.Capture());
     capture.SelectTraceTime(500000);  // 10 x 50 us a sample: N = 1000, the capacity
     capture.SendSetup();
     if (!RunUntil([&] { return !session.link.AnyBusy(); }, std::chrono::seconds(20))) return f;

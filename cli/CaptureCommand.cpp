@@ -65,7 +65,7 @@ int CaptureCommand(Environment& env, const Args& args) {
     DriveLink& link = c->State().link;
     auto idle = [&] { return WaitFor([&] { return !link.AnyBusy(); }, std::chrono::seconds(20)); };
     idle();
-    CaptureSequence capture(drive);
+    CaptureSequence capture(drive.Capture());
     if (IsHv120(c->State().mirror.ModelName())) capture.UpdateVelocityFactors();
     bool ended = false;
     CaptureEnd why = CaptureEnd::NoAnswer;

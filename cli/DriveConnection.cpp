@@ -1,11 +1,14 @@
 #include "cli/DriveConnection.h"
 
+#include "core/FileTexts.h"
+#include "core/Texts.h"
+
 #include <QObject>
 #include <limits>
 #include <random>
 
 #include "core/Deferred.h"
-#include "core/EepromSave.h"
+#include "core/FileTexts.h"
 #include "core/Texts.h"
 
 namespace ordalis::cli {
@@ -139,7 +142,7 @@ int DriveConnection::Connect(bool fullReadBack, QString* error) {
         return kNoAnswer;
     }
     // Let the deferred Cancel run before anything else goes out.
-    WaitFor([&] { return drive_.CurrentPhase() != DriveSession::Phase::ReadingBack || fullReadBack; },
+    WaitFor([&] { return drive_.CurrentState() != LinkState::ReadingBack || fullReadBack; },
             std::chrono::seconds(2));
     return outcome;
 }
@@ -150,8 +153,16 @@ uint16_t DriveConnection::Run(QueueLevel level, CommandRecord record) {
         if (status == Sent || status == Retrying) return;
         if (result < 0) result = status;
     };
-    if (level == RunQueue) state_.link.ResetLink();
-    if (!drive_.SendList(level, CommandList{&record, 1})) return NoAnswer;
+    // The tool's own connection, with no window or capture beside it: its single records
+    // go straight onto the link, also after a read-back cut short.
+    if (state_.link.IsLinkLost()) return NoAnswer;
+    if (level == RunQueue) {
+        state_.link.ResetLink();
+        state_.link.SendRunList(&record, 1);
+    } else {
+        if (state_.link.Queue(Lev2Queue).busy) return NoAnswer;
+        state_.link.SendLev2List(&record, 1);
+    }
     if (!WaitFor([&] { return result >= 0; }, kRequestDeadline)) return NoAnswer;
     return static_cast<uint16_t>(result);
 }
@@ -215,29 +226,20 @@ int DriveConnection::Write(uint16_t id, int64_t value, bool* sent, QString* erro
 }
 
 int DriveConnection::EepromSave(QString* error) {
-    // The program's save: its record, its answer handling and its messages.
-    ordalis::EepromSave save(drive_);
-    int outcome = -1;
-    QObject guard;
-    QObject::connect(&save, &ordalis::EepromSave::Saved, &guard, [&] {
-        if (outcome < 0) outcome = kDone;
-    });
-    QObject::connect(&save, &ordalis::EepromSave::SaveFailed, &guard, [&](const QString& text) {
-        if (outcome >= 0) return;
-        *error = text;
-        outcome = kRefused;
-    });
-    QObject::connect(&drive_, &DriveSession::LinkLost, &guard, [&] {
-        if (outcome >= 0) return;
-        *error = QStringLiteral("no answer to the EEPROM save");
-        outcome = kNoAnswer;
-    });
-    save.Save();
-    if (!WaitFor([&] { return outcome >= 0; }, kRequestDeadline)) {
+    // The program's save record and its messages; on the tool's own connection it goes
+    // straight onto the link (see Run).
+    const uint16_t status = Run(Lev2Queue, state_.lists.EepromSaveList.Records[0]);
+    if (status == NoAnswer) {
         *error = QStringLiteral("no answer to the EEPROM save");
         return kNoAnswer;
     }
-    return outcome;
+    if (status != Answered) {
+        const Settings& s = state_.settings;
+        const QString why = status == Failed ? Text(s, FileTexts::kRefused) : Text(s, FileTexts::kConditionCode).arg(status);
+        *error = Text(s, FileTexts::kEepromNotStored).arg(why);
+        return kRefused;
+    }
+    return kDone;
 }
 
 }  // namespace ordalis::cli

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/DriveAccess.h"
+#include "core/CaptureAccess.h"
+#include "model/CommandLists.h"
 
 namespace ordalis {
 
@@ -31,8 +32,13 @@ uint16_t RecorderWaitMs(uint16_t maxSamples, uint16_t avidSamples, uint32_t reso
     return d > 200 ? static_cast<uint16_t>(d - 200) : 0;
 }
 
-CaptureSequence::CaptureSequence(DriveAccess& drive) : drive_(drive), trace_(drive.Trace()) {
-    ScopeSlots& s = drive.Scope();
+CaptureSequence::CaptureSequence(CaptureAccess& drive) : drive_(drive), trace_(drive.Trace()) {
+    // The request path ends a running capture when a file load or a new connection needs
+    // the line.
+    drive_.OnCut([this](CaptureCut cut) {
+        if (phase_ != CapturePhase::Idle) End(cut == CaptureCut::FileLoad ? CaptureEnd::FileLoad : CaptureEnd::Dropped);
+    });
+    ScopeSlots& s = drive.Slots();
     bindings_[0] = s.MaxSamplesDone.Bind([this](uint16_t st, const uint8_t*, uint8_t) { MaxSamplesDone(st); });
     bindings_[1] = s.TraceStartDone.Bind([this](uint16_t st, const uint8_t*, uint8_t) { TraceStartDone(st); });
     bindings_[2] = s.TraceStatusCheck1.Bind([this](uint16_t st, const uint8_t*, uint8_t) { TraceStatusCheck1(st); });
@@ -44,25 +50,37 @@ CaptureSequence::CaptureSequence(DriveAccess& drive) : drive_(drive), trace_(dri
 
 // ---------------------------------------------------------------- set-up
 
-void CaptureSequence::SendSetup() {
-    EndIfRunning();
-    drive_.SendList(RunQueue, drive_.Lists().TraceSetupList);
+CaptureSequence::~CaptureSequence() {
+    // A capture whose window is gone must not hold the RunQueue.
+    drive_.OnCut(nullptr);
+    if (phase_ != CapturePhase::Idle) drive_.EndCapture();
 }
 
-void CaptureSequence::SendChannel(int channel, int16_t code) {
-    if (channel < 0 || channel >= TraceChannels) return;
+bool CaptureSequence::Send(RecorderList list, int channel) {
+    if (drive_.SendRecorder(list, channel)) return true;
+    notTaken_ = drive_.WhyNotTaken();
+    return false;
+}
+
+bool CaptureSequence::SendSetup() {
+    EndIfRunning();
+    return Send(RecorderList::Setup);
+}
+
+bool CaptureSequence::SendChannel(int channel, int16_t code) {
+    if (channel < 0 || channel >= TraceChannels) return false;
     EndIfRunning();
     trace_.TraceVariable[channel] = code;
-    drive_.SendList(RunQueue, drive_.Lists().TraceVariableList(channel));
+    return Send(RecorderList::Channel, channel);
 }
 
-void CaptureSequence::SendTraceTime(uint32_t traceTimeUs) {
+bool CaptureSequence::SendTraceTime(uint32_t traceTimeUs) {
     EndIfRunning();
     traceTimeUs_ = traceTimeUs;
     sampling_ = ComputeSampling(traceTimeUs_, trace_.MaxSamples, trace_.SampleResolution, sampling_);
     trace_.SampPeriod = sampling_.SampPeriod;
     trace_.TrigDelay = static_cast<int16_t>(-(sampling_.SampleCount / 10));
-    drive_.SendList(RunQueue, drive_.Lists().TraceTimeList);
+    return Send(RecorderList::TraceTime);
 }
 
 void CaptureSequence::UpdateVelocityFactors() { info_.UpdateVelocityFactors(drive_.Mirror().GetI32(pid::EncoderLines)); }
@@ -74,7 +92,7 @@ StartResult CaptureSequence::Start() {
         return StartResult::NoChannel;
     if (sampling_.SampleCount == 0) return StartResult::NoSampling;
     trace_.TraceStatus = TraceStatusStart;
-    if (!drive_.SendList(RunQueue, drive_.Lists().TraceStartList)) return StartResult::NotSent;
+    if (!Send(RecorderList::Start)) return StartResult::NotSent;
     phase_ = CapturePhase::Recording;
     started_ = Clock::now();
     received_ = 0;
@@ -87,9 +105,9 @@ double CaptureSequence::ElapsedMs() const {
     return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
 }
 
+// The request path reports a 131 as the lost link; the capture only ends.
 bool CaptureSequence::Proceed(uint16_t status) {
     if (status == NoAnswer) {
-        drive_.ReportNoAnswer();
         if (phase_ != CapturePhase::Idle) End(CaptureEnd::NoAnswer);
         return false;
     }
@@ -212,7 +230,7 @@ void CaptureSequence::SamplesDataDone(uint16_t status, const uint8_t* data, uint
     }
     // Continuous: the RunQueue loads the list right after this answer.
     trace_.TraceStatus = TraceStatusStart;
-    if (!drive_.SendList(RunQueue, drive_.Lists().TraceStartList)) {
+    if (!Send(RecorderList::Start)) {
         End(CaptureEnd::NoAnswer);
         return;
     }
@@ -247,7 +265,15 @@ void CaptureSequence::BuildPicture() {
 
 void CaptureSequence::End(CaptureEnd why) {
     phase_ = CapturePhase::Idle;
+    stopRequested_ = false;
+    // Nothing more of the start list goes out: not after a refusal (the list would start
+    // over), not after a stop, a picture or a cut.
+    drive_.EndCapture();
     if (OnEnded) OnEnded(why);
+}
+
+void CaptureSequence::Abort() {
+    if (phase_ != CapturePhase::Idle) End(CaptureEnd::Closed);
 }
 
 void CaptureSequence::EndIfRunning() {

@@ -5,7 +5,7 @@
 // and the decoding of the samples into physical values. The oscilloscope window and the
 // command-line tool drive it the same way:
 //
-//   CaptureSequence capture(drive);          // binds the six trace completion slots
+//   CaptureSequence capture(drive.Capture()); // binds the six trace completion slots
 //   capture.OnPicture = [](const CaptureResult& r) { ... };  // each completed capture
 //   capture.OnEnded = [](CaptureEnd why) { ... };
 //   capture.SendSetup();                     // TraceSetupList: resolution, channels, capacity
@@ -18,13 +18,13 @@
 #include <functional>
 #include <vector>
 
+#include "core/CaptureAccess.h"
 #include "model/CallbackSlot.h"
 #include "model/TraceBlock.h"
 #include "model/TraceInfo.h"
 
 namespace ordalis {
 
-class DriveAccess;
 
 // The trace times the user can choose, in microseconds.
 constexpr std::array<uint32_t, 8> TraceTimesUs = {25000, 50000, 125000, 250000, 500000, 1250000, 2500000, 5000000};
@@ -59,13 +59,16 @@ enum class CaptureEnd : uint8_t {
     Replaced,    // another recorder list was queued (channel, trace time, set-up)
     Refused,     // a recorder or sample request failed or was refused: see RefusedStatus()
     OutOfStep,   // a sample answer came while the recorder was still recording
+    FileLoad,    // a parameter file is written into the drive: it took the line
+    Dropped,     // a new connection or a lost link ended it
+    Closed,      // its window closed
 };
 
 enum class StartResult : uint8_t {
     Started,
     NoChannel,   // every channel is off: nothing sent
     NoSampling,  // the recorder's capacity is not known yet: nothing sent
-    NotSent,     // nothing may go out now (no drive, or a lost link)
+    NotSent,     // nothing may go out now: see CaptureSequence::WhyNotSent()
 };
 
 // One completed capture, decoded.
@@ -82,7 +85,8 @@ struct CaptureResult {
 
 class CaptureSequence {
 public:
-    explicit CaptureSequence(DriveAccess& drive);
+    explicit CaptureSequence(CaptureAccess& drive);
+    ~CaptureSequence();
     CaptureSequence(const CaptureSequence&) = delete;
     CaptureSequence& operator=(const CaptureSequence&) = delete;
 
@@ -91,13 +95,14 @@ public:
     std::function<void(const CaptureResult&)> OnPicture;  // all N samples are in
     std::function<void(CaptureEnd)> OnEnded;
 
-    // --- recorder set-up (RunQueue); each ends a running capture
-    void SendSetup();
+    // --- recorder set-up; each ends a running capture. False when the list could not go
+    // out (WhyNotSent tells why).
+    bool SendSetup();
     // Channel 0..5 takes `code` (0 = off), then the recorder gets it and the sampling is
     // read and sent again.
-    void SendChannel(int channel, int16_t code);
+    bool SendChannel(int channel, int16_t code);
     // A new trace time: sampling, trigger delay (a tenth of the samples before it), sent.
-    void SendTraceTime(uint32_t traceTimeUs);
+    bool SendTraceTime(uint32_t traceTimeUs);
     // The trace time MaxSamplesDone computes with, without sending anything.
     void SelectTraceTime(uint32_t traceTimeUs) { traceTimeUs_ = traceTimeUs; }
     uint32_t TraceTime() const { return traceTimeUs_; }
@@ -109,6 +114,9 @@ public:
     bool Single() const { return single_; }
     // Ends the capture after its next picture (a stop without a capture waits for one).
     void Stop() { stopRequested_ = true; }
+    // Ends a running capture now (its window closes): nothing more of it goes out.
+    void Abort();
+    NotTaken WhyNotSent() const { return notTaken_; }
     bool StopRequested() const { return stopRequested_; }
 
     // Velocity codes in RPM from the mirror's encoder lines (parameter 129).
@@ -138,6 +146,7 @@ private:
 
     // 131 ends the capture with the failure dialog; every other status but 0 is ignored.
     bool Proceed(uint16_t status);
+    bool Send(RecorderList list, int channel = 0);
     // A failed record (132) or a drive code ends a running capture: the RunQueue will not
     // come back to it. True when the status ended it.
     bool EndOnRefusal(uint16_t status);
@@ -147,8 +156,9 @@ private:
     void EndIfRunning();
     void Progress();
 
-    DriveAccess& drive_;
+    CaptureAccess& drive_;
     TraceBlock& trace_;
+    NotTaken notTaken_ = NotTaken::NotReady;
     TraceInfoTable info_;
     uint32_t traceTimeUs_ = TraceTimesUs[0];
     Sampling sampling_;

@@ -26,16 +26,11 @@ void DriveSession::After(int ms, std::function<void()> step) {
 void DriveSession::Cancel() {
     stepTimer_->Stop();
     step_ = nullptr;
-    waking_ = false;
-    if (switching_) {
-        switching_ = false;
-        state_.link.Release(true);
-    }
-    if (phase_ == Phase::Connecting || phase_ == Phase::ReadingBack) {
-        readBackEnded_ = true;
+    if (linkState_ == LinkState::SwitchingRate) state_.link.Release(true);
+    if (IsConnecting()) {
+        EndReadBack();
         state_.link.ResetLink();
-        state_.link.SetRunDelay(0);
-        phase_ = Phase::Idle;
+        Enter(LinkState::Idle);
     }
 }
 
@@ -57,11 +52,12 @@ bool DriveSession::ConnectSelection() {
 void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
     Cancel();
     // Nothing may go out at 110 baud but the wake-up byte: the poll stops, and whatever
-    // was in flight (a read-back, a re-send) is abandoned before the port changes under it.
+    // was in flight or waiting (a read-back, a re-send, a window's request, a capture) is
+    // dropped before the port changes under it.
     StopPoll();
-    readBackEnded_ = true;
-    readBackList_ = nullptr;
-    phase_ = Phase::Connecting;
+    EndReadBack();
+    Enter(LinkState::Waking);
+    requests_.Drop();
     SetGeneratorRunning(false);  // known again once the new drive is read back
     emit ConnectStarted();
     DriveLink& link = state_.link;
@@ -74,17 +70,16 @@ void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
     serial.SetBaudRate(kWakeBaud);
     serial.Close();
     if (!OpenPort()) {
-        phase_ = Phase::Idle;
+        Enter(LinkState::Idle);
         return;
     }
-    waking_ = true;
     // At 110 baud the start bit and eight zero bits hold the line low for about 82 ms,
     // which the drive takes as the wake-up; it then listens at 9600.
     After(50, [this] {
         const uint8_t zero = 0x00;
         state_.Port().Write(&zero, 1);
         After(110, [this] {
-            waking_ = false;
+            Enter(LinkState::Probing);
             state_.Port().SetBaudRate(kProbeBaud);
             state_.mirror.SetI32(pid::BaudRate, targetBaud_);
             state_.link.ResetLink();
@@ -103,12 +98,12 @@ void DriveSession::BaudSwitchStep(uint16_t status) {
     // the old rate and then listens at the new one: keep what arrives meanwhile and start
     // the answer time-out only once the port runs at the new rate.
     state_.progressCounter = 0;
-    switching_ = true;
+    Enter(LinkState::SwitchingRate);
     state_.link.Hold();
     After(200, [this] {
         SerialPort& serial = state_.Port();
         if (targetBaud_ == serial.BaudRate()) {
-            switching_ = false;
+            Enter(LinkState::Identifying);
             state_.link.Release(false);
             return;
         }
@@ -118,12 +113,12 @@ void DriveSession::BaudSwitchStep(uint16_t status) {
             // The port opened a moment ago: gone now, the drive's cable was pulled. The
             // answer time-out that follows reports it in the failure dialog, the one
             // report of a lost drive (a port message as well would be a second box).
-            switching_ = false;
+            Enter(LinkState::Identifying);
             state_.link.Release(true);
             return;
         }
         After(100, [this] {
-            switching_ = false;
+            Enter(LinkState::Identifying);
             // The answer to the write came at the old rate before the switch: it is
             // handled as usual, and the next record goes out at the new rate.
             state_.link.Release(false);

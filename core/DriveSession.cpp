@@ -17,18 +17,6 @@
 
 namespace ordalis {
 
-namespace {
-
-void StoreValue(ParameterMirror& mirror, const ParamInfo& p, int64_t value) {
-    switch (p.Type) {
-        case ParamType::I16: mirror.SetI16(p.Id, static_cast<int16_t>(value)); break;
-        case ParamType::U16: mirror.SetU16(p.Id, static_cast<uint16_t>(value)); break;
-        case ParamType::I32: mirror.SetI32(p.Id, static_cast<int32_t>(value)); break;
-        case ParamType::Text: break;
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- poll registration
 
@@ -53,16 +41,40 @@ void PollRegistration::Release() {
 
 // ---------------------------------------------------------------- session
 
+const char* LinkStateName(LinkState state) {
+    switch (state) {
+        case LinkState::Idle: return "idle";
+        case LinkState::Waking: return "waking";
+        case LinkState::Probing: return "probing";
+        case LinkState::SwitchingRate: return "switching rate";
+        case LinkState::Identifying: return "identifying";
+        case LinkState::ReadingBack: return "reading back";
+        case LinkState::Ready: return "ready";
+        case LinkState::WritingBack: return "writing back";
+        case LinkState::Lost: return "lost";
+    }
+    return "?";
+}
+
 DriveSession::DriveSession(Session& state, TimerFactory& timers, UiPrompt& prompt, QObject* parent)
-    : QObject(parent),
+    : DriveAccess(parent),
       state_(state),
       prompt_(prompt),
       stepTimer_(timers.CreateTimer()),
       pollTimer_(timers.CreateTimer()),
-      writer_(state, timers, this,
-              {[this] { return !waking_ && !state_.link.IsLinkLost(); },
-               [this](uint16_t id, uint16_t status) { WriteRefusedNow(id, status); },
-               [this](uint16_t id) { restoredWatchers_.Call(id); }, [this] { NoAnswer(); }}) {
+      requests_(state, this,
+                {[this] { return DriveReadBack() && !state_.link.IsLinkLost(); },
+                 [this](const RequestResult& result) { WriteRefusedNow(result); },
+                 [this](uint16_t id) { emit ValueRestored(id); },
+                 [this] { NoAnswer(); },
+                 [this](RequestId id, const RequestResult& result) {
+                     // A window may open a message box for it: from the event loop.
+                     RunDeferred(this, [this, id, result] { emit RequestDone(id, result); });
+                 },
+                 [this] {
+                     if (linkState_ == LinkState::WritingBack) Enter(LinkState::Ready);
+                 }}) {
+    qRegisterMetaType<RequestResult>();
     stepTimer_->OnTimeout = [this] {
         auto step = std::move(step_);
         step_ = nullptr;
@@ -79,9 +91,6 @@ DriveSession::DriveSession(Session& state, TimerFactory& timers, UiPrompt& promp
     readBackBinding_ = cb.ReadBackStep.Bind([this](uint16_t s, const uint8_t*, uint8_t) { ReadBackStep(s); });
     pollStatusBinding_ = cb.PollStatusDone.Bind([this](uint16_t s, const uint8_t*, uint8_t) { PollStatusDone(s); });
     pollParaBinding_ = cb.PollParaDone.Bind([this](uint16_t s, const uint8_t*, uint8_t) { PollParaDone(s); });
-    // Writes asked of the previous connection never reach the next drive.
-    connect(this, &DriveSession::ConnectStarted, this, [this] { writer_.Clear(); });
-    connect(this, &DriveSession::DriveReady, this, [this](const QString& model) { readyWatchers_.Call(model); });
 }
 
 DriveSession::~DriveSession() {
@@ -89,23 +98,36 @@ DriveSession::~DriveSession() {
     pollTimer_->Stop();
 }
 
+void DriveSession::Enter(LinkState next) {
+    if (linkState_ == next) return;
+    linkState_ = next;
+    emit StateChanged(next);
+}
+
+bool DriveSession::IsConnecting() const {
+    switch (linkState_) {
+        case LinkState::Waking:
+        case LinkState::Probing:
+        case LinkState::SwitchingRate:
+        case LinkState::Identifying:
+        case LinkState::ReadingBack: return true;
+        default: return false;
+    }
+}
+
 void DriveSession::Tell(const QString& text) {
     RunDeferred(this, [this, text] { emit Message(text); });
 }
 
-// Every "no answer after the re-sends" ends here: the poll stops and the failure dialog
-// is asked for once, after the link's time-out handling has returned.
+// Every "no answer after the re-sends" ends here: the poll stops, whatever waited for the
+// drive is dropped, and the failure dialog is asked for once, after the link's time-out
+// handling has returned.
 void DriveSession::NoAnswer() {
     StopPoll();
-    writer_.Clear();
-    phase_ = Phase::Idle;
-    readBackEnded_ = true;
-    if (lostPending_) return;
-    lostPending_ = true;
-    RunDeferred(this, [this] {
-        lostPending_ = false;
-        emit LinkLost();
-    });
+    if (linkState_ == LinkState::Lost) return;
+    Enter(LinkState::Lost);
+    requests_.Drop();
+    RunDeferred(this, [this] { emit LinkLost(); });
 }
 
 // ---------------------------------------------------------------- identify and read-back
@@ -123,9 +145,8 @@ void DriveSession::IdentifyDone(uint16_t status) {
         readBackList_ = &state_.lists.ReadBackList34;
     else
         return;  // an unknown model: silent, nothing read back
-    phase_ = Phase::ReadingBack;
+    Enter(LinkState::ReadingBack);
     readBackPos_ = 0;
-    readBackEnded_ = false;
     emit ReadBackStarted(readBackList_->Count);
     state_.link.SendRunList(*readBackList_);
 }
@@ -135,18 +156,17 @@ void DriveSession::ReadBackStep(uint16_t status) {
         NoAnswer();
         return;
     }
-    if (readBackEnded_ || !readBackList_ || status == Sent) return;
+    if (linkState_ != LinkState::ReadingBack || !readBackList_ || status == Sent) return;
     // Every status but these ends a record of the list: it tells which one failed.
     const int record = readBackPos_++;
     if (status != Answered) {
         // A refused record (132) or a drive condition code: say which one and leave the
         // read-back, rather than leave the progress display waiting for a count it will
         // never reach. Panel and tool bar stay off: part of the mirror is stale.
-        readBackEnded_ = true;
         const uint16_t id = record < readBackList_->Count ? readBackList_->Records[record].ParamId : 0;
         state_.link.StopRunQueue();
-        state_.link.SetRunDelay(0);
-        phase_ = Phase::Idle;
+        EndReadBack();
+        Enter(LinkState::Idle);
         const QString text = Text(state_, kReadBackFailed).arg(ParameterForMessage(id));
         RunDeferred(this, [this, text] { emit ReadBackFailed(text); });
         return;
@@ -162,10 +182,14 @@ void DriveSession::ReadBackStep(uint16_t status) {
     if (state_.progressCounter == total) FinishReadBack();
 }
 
-void DriveSession::FinishReadBack() {
-    readBackEnded_ = true;
+void DriveSession::EndReadBack() {
+    readBackList_ = nullptr;
     state_.link.SetRunDelay(0);
-    phase_ = Phase::Connected;
+}
+
+void DriveSession::FinishReadBack() {
+    EndReadBack();
+    Enter(LinkState::Ready);
     const std::string name = state_.mirror.ModelName();
     const QString model = QString::fromStdString(name);
     // A generator left running (by an earlier session, or before a lost link) shows at once.
@@ -209,14 +233,14 @@ void DriveSession::Notify(PollKind kind) {
 void DriveSession::RdErrorIntvalTimer() {
     // A cycle that takes longer than the interval (slow line, re-sends) is not piled up:
     // the tick that finds it still running adds nothing.
-    if (waking_ || state_.link.Queue(PollQueue).busy) return;
+    if (linkState_ == LinkState::Waking || state_.link.Queue(PollQueue).busy) return;
     state_.link.SendPollList(Wants(PollKind::Monitor) ? state_.lists.PollMonitorList : state_.lists.PollStatusList);
     if (Wants(PollKind::Parameters)) state_.link.AddPollList(state_.lists.PollParaList);
 }
 
 void DriveSession::PollStatusDone(uint16_t status) {
     if (status == Answered) {
-        writer_.OverlayPending();
+        requests_.OverlayPending();
         Notify(PollKind::Monitor);
         emit StatusPolled();
     } else if (status == ordalis::NoAnswer) {
@@ -226,7 +250,7 @@ void DriveSession::PollStatusDone(uint16_t status) {
 
 void DriveSession::PollParaDone(uint16_t status) {
     if (status == Answered) {
-        writer_.OverlayPending();
+        requests_.OverlayPending();
         Notify(PollKind::Parameters);
         emit ParametersPolled();
     } else if (status == ordalis::NoAnswer) {
@@ -242,95 +266,69 @@ PollRegistration DriveSession::RegisterPoll(PollKind kind, std::function<void()>
     });
 }
 
-template <typename... Args>
-void DriveSession::Watchers<Args...>::Call(Args... args) const {
-    std::vector<uint64_t> ids;
-    for (const auto& w : list) ids.push_back(w.first);
-    for (uint64_t id : ids) {
-        const auto it = std::find_if(list.begin(), list.end(), [id](const auto& w) { return w.first == id; });
-        if (it == list.end() || !it->second) continue;
-        const auto call = it->second;
-        call(args...);
-    }
-}
+// ---------------------------------------------------------------- requests
 
-template <typename... Args>
-PollRegistration DriveSession::Watch(Watchers<Args...>& w, std::function<void(Args...)> fn) {
-    const uint64_t id = ++nextPollId_;
-    w.list.emplace_back(id, std::move(fn));
-    return PollRegistration([&w, id] { w.list.remove_if([id](const auto& e) { return e.first == id; }); });
-}
-
-PollRegistration DriveSession::WatchRestored(std::function<void(uint16_t id)> onRestored) {
-    return Watch(restoredWatchers_, std::move(onRestored));
-}
-
-PollRegistration DriveSession::WatchDriveReady(std::function<void(const QString& modelName)> onReady) {
-    return Watch(readyWatchers_, std::move(onReady));
-}
-
-PollRegistration DriveSession::WatchMirrorLoaded(std::function<void()> onLoaded) {
-    return Watch(loadedWatchers_, std::move(onLoaded));
-}
-
-void DriveSession::MirrorLoaded() { loadedWatchers_.Call(); }
-
-// ---------------------------------------------------------------- window writes
-
-WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, ValueRange range) {
-    return Written(id, writer_.Write(id, value, range));
-}
-
-WriteOutcome DriveSession::WriteParameterAlways(uint16_t id, int64_t value) {
-    return Written(id, writer_.Write(id, value, {std::numeric_limits<int64_t>::min(),
-                                                 std::numeric_limits<int64_t>::max()}, true));
-}
-
-WriteOutcome DriveSession::Written(uint16_t id, WriteOutcome outcome) {
-    if (outcome == WriteOutcome::Queued && ChangesStoredSettings(state_.lists.WriteParamList(id))) emit SettingsWritten();
+WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode mode) {
+    const WriteOutcome outcome = requests_.Write(id, value, range, mode);
+    if (outcome == WriteOutcome::Queued) Written(state_.lists.WriteParamList(id));
     return outcome;
 }
 
-void DriveSession::ReportRefusedWrite(uint16_t id, uint16_t status) {
-    WriteRefusedNow(id, status);
-    writer_.ReadBack(id);
+RequestId DriveSession::Run(DriveCommand command, std::initializer_list<StoredValue> values) {
+    const CommandLists& lists = state_.lists;
+    const CommandList& list = command == DriveCommand::AutoTune    ? lists.AutoTuneList
+                              : command == DriveCommand::MotorRead ? lists.MotorReadList
+                                                                   : lists.GeneratorList;
+    const RequestId id = requests_.Command(list, std::vector<StoredValue>(values));
+    if (id == 0) return 0;
+    Written(list);
+    if (command == DriveCommand::Generator)
+        for (const StoredValue& v : values)
+            if (v.id == pid::WorkMode) SetGeneratorRunning(v.value == WorkModeGeneratorOn);
+    return id;
 }
 
-// Called from a link completion: the message box opens once that has returned.
-void DriveSession::WriteRefusedNow(uint16_t id, uint16_t status) {
-    emit WriteRefused(id, status);
-    RunDeferred(this, [this, id, status] { prompt_.ShowText(WriteRefusedText(Language(), id, status)); });
-}
-
-// Nothing but the wake-up byte may go out until the port runs at 9600 again; after a lost
-// link nothing goes out until a new connection; a busy Poll or Lev2 queue drops a load.
-bool DriveSession::CanSend(QueueLevel level) const {
-    if (waking_ || state_.link.IsLinkLost()) return false;
-    return level == RunQueue || !state_.link.Queue(level).busy;
-}
-
-bool DriveSession::SendList(QueueLevel level, const CommandList& list) {
-    if (!CanSend(level)) return false;
-    switch (level) {
-        case RunQueue: state_.link.SendRunList(list); break;
-        case PollQueue: state_.link.SendPollList(list); break;
-        case Lev2Queue: state_.link.SendLev2List(list); break;
-    }
+void DriveSession::Written(const CommandList& list) {
     if (ChangesStoredSettings(list)) emit SettingsWritten();
+}
+
+bool DriveSession::StartWriteBack(const CommandList& list) {
+    if (!requests_.WriteBack(list)) return false;
+    Enter(LinkState::WritingBack);
+    // The windows show the file's values, not what they showed before the load.
+    emit MirrorLoaded();
+    StopPoll();
+    Written(list);
     return true;
 }
 
-bool DriveSession::StoreAndSend(std::initializer_list<StoredValue> values, const CommandList& list) {
-    if (!CanSend(Lev2Queue)) return false;
-    for (const StoredValue& v : values)
-        if (const ParamInfo* p = FindParameter(v.id)) StoreValue(state_.mirror, *p, v.value);
-    return SendList(Lev2Queue, list);
+RequestId DriveSession::SaveEeprom(const CommandList& list) { return requests_.Eeprom(list); }
+
+bool DriveSession::SendRecorder(RecorderList which, int channel) {
+    const CommandLists& lists = state_.lists;
+    switch (which) {
+        case RecorderList::Setup: return requests_.Capture(lists.TraceSetupList, false);
+        case RecorderList::TraceTime: return requests_.Capture(lists.TraceTimeList, false);
+        case RecorderList::Channel: return requests_.Capture(lists.TraceVariableList(channel), false);
+        case RecorderList::Start: return requests_.Capture(lists.TraceStartList, true);
+    }
+    return false;
+}
+
+// Called from a link completion: the message box opens once that has returned.
+void DriveSession::WriteRefusedNow(const RequestResult& result) {
+    emit WriteRefused(result);
+    RunDeferred(this, [this, result] { prompt_.ShowText(RefusedText(Language(), result)); });
 }
 
 void DriveSession::SetGeneratorRunning(bool running) {
     if (generatorRunning_ == running) return;
     generatorRunning_ = running;
     emit GeneratorRunningChanged(running);
+}
+
+QString RefusedText(uint8_t languageIndex, const RequestResult& result) {
+    return WriteRefusedText(languageIndex, result.id, result.code == 0 ? uint16_t{Failed} : uint16_t{result.code});
 }
 
 }  // namespace ordalis

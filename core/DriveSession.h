@@ -4,7 +4,8 @@
 // fault check, the 300 ms status poll that doubles as the link watchdog, and the lost
 // link. It reports through signals; the ones that lead to a modal window (LinkLost,
 // Message, ReadBackFailed) are emitted from the event loop, never from inside a link
-// callback. Windows reach the drive through its DriveAccess side.
+// callback. Windows reach the drive through its DriveAccess side, the capture through its
+// CaptureAccess side; both go through the one request path.
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -12,8 +13,9 @@
 #include <list>
 #include <memory>
 
+#include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
-#include "core/ParameterWriter.h"
+#include "core/RequestPath.h"
 #include "core/Session.h"
 
 namespace ordalis {
@@ -22,15 +24,30 @@ class LinkTimer;
 class TimerFactory;
 class UiPrompt;
 
-class DriveSession : public QObject, public DriveAccess {
+// The connection, one state at a time. Transitions (all in DriveSession):
+//   Idle/Ready/Lost --ConnectDrive--> Waking --zero byte sent, 110 ms--> Probing
+//   Probing --rate write sent--> SwitchingRate --port at the new rate--> Identifying
+//   Identifying --model known--> ReadingBack --every record answered--> Ready
+//   Ready --a parameter file is loaded--> WritingBack --its list ended--> Ready
+//   any but Idle --no answer after the re-sends--> Lost
+//   Waking..ReadingBack --Cancel, a port that will not open, a refused record or an
+//   unknown model--> Idle
+enum class LinkState : uint8_t {
+    Idle,
+    Waking,         // the port at 110 baud for the wake-up byte: nothing else may go out
+    Probing,        // communication test and the write of the rate, at 9600 baud
+    SwitchingRate,  // the drive was told the rate: the port changes under a held link
+    Identifying,    // the model name is read
+    ReadingBack,    // the drive's parameters are read into the mirror
+    Ready,          // read back: requests go out, the poll runs (LQ/TR models)
+    WritingBack,    // a parameter file is written into the drive
+    Lost,           // the drive stopped answering: nothing goes out until a new connection
+};
+const char* LinkStateName(LinkState state);
+
+class DriveSession : public DriveAccess, private CaptureAccess {
     Q_OBJECT
 public:
-    enum class Phase {
-        Idle,         // no drive; also after a lost link
-        Connecting,   // wake-up, probe and baud switch
-        ReadingBack,  // identified; the read-back list runs
-        Connected,    // read back; polling when the poll timer runs
-    };
     static constexpr int kPollIntervalMs = 300;
     static constexpr int kReadBackPauseMs = 100;
 
@@ -39,15 +56,18 @@ public:
 
     Session& State() { return state_; }
     DriveLink& Link() { return state_.link; }
-    Phase CurrentPhase() const { return phase_; }
+    LinkState CurrentState() const { return linkState_; }
+    // Read back (Ready or WritingBack): requests may go out.
+    bool DriveReadBack() const { return linkState_ == LinkState::Ready || linkState_ == LinkState::WritingBack; }
+    RequestPath& Requests() { return requests_; }
 
     // --- connect operation
     // Starts the sequence; a sequence already running is dropped first. The poll stops.
     void ConnectDrive(uint8_t port, int32_t baud, uint8_t address);
     // The stored link's selection; false (nothing happens) when it has none.
     bool ConnectSelection();
-    // From ConnectDrive until ProbeList is queued, and during the baud switch.
-    bool IsConnecting() const { return waking_ || switching_; }
+    // From ConnectDrive until the drive is read back or the attempt ended.
+    bool IsConnecting() const;
     // Drops a running sequence (the port is about to be taken over by someone else).
     void Cancel();
 
@@ -60,33 +80,26 @@ public:
 
     // --- DriveAccess
     const ParameterMirror& Mirror() const override { return state_.mirror; }
-    const CommandLists& Lists() const override { return state_.lists; }
     uint8_t Language() const override { return state_.settings.LanguageIndex; }
     UiPrompt& Prompt() override { return prompt_; }
-    DialogSlots& Dialogs() override { return state_.callbacks; }
-    ScopeSlots& Scope() override { return state_.callbacks; }
-    FileSlots& Files() override { return state_.callbacks; }
-    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range) override;
-    WriteOutcome WriteParameterAlways(uint16_t id, int64_t value) override;
-    void ReportRefusedWrite(uint16_t id, uint16_t status) override;
-    bool SendList(QueueLevel level, const CommandList& list) override;
+    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range,
+                                WriteMode mode = WriteMode::IfChanged) override;
+    RequestId Run(DriveCommand command, std::initializer_list<StoredValue> values = {}) override;
+    NotTaken WhyNotTaken() const override { return requests_.WhyNotTaken(); }
     PollRegistration RegisterPoll(PollKind kind, std::function<void()> onPolled) override;
-    bool StoreAndSend(std::initializer_list<StoredValue> values, const CommandList& list) override;
-    void ReportNoAnswer() override { NoAnswer(); }
-    void SetGeneratorRunning(bool running) override;
     bool GeneratorRunning() const override { return generatorRunning_; }
-    TraceBlock& Trace() override { return state_.trace; }
-    void SetRunDelay(uint16_t ms) override { state_.link.SetRunDelay(ms); }
-    void SetRunNext(uint8_t offset) override { state_.link.SetRunNext(offset); }
     uint8_t Address() const override { return state_.link.SlaveAddress; }
-    PollRegistration WatchRestored(std::function<void(uint16_t id)> onRestored) override;
-    PollRegistration WatchDriveReady(std::function<void(const QString& modelName)> onReady) override;
-    PollRegistration WatchMirrorLoaded(std::function<void()> onLoaded) override;
-    // The mirror took values from elsewhere than a window (a parameter file): tells the
-    // WatchMirrorLoaded watchers.
-    void MirrorLoaded();
+    CaptureAccess& Capture() override { return *this; }
+
+    // --- for core features (not windows)
+    // A parameter file's write-back: the mirror holds the file's values; windows are told
+    // (MirrorLoaded), the poll rests, and the list goes out through the request path.
+    // False when no drive is read back or a write-back runs.
+    bool StartWriteBack(const CommandList& list);
+    // The EEPROM save, after any write-back asked for before it.
+    RequestId SaveEeprom(const CommandList& list);
     // No write waits or is on its way.
-    bool WritesIdle() const { return writer_.Idle(); }
+    bool WritesIdle() const { return requests_.Idle(); }
 
     // Completion procedures of the probe, read-back and poll lists (bound to their slots).
     void BaudSwitchStep(uint16_t status);
@@ -106,20 +119,17 @@ signals:
     void ReadBackDone(const QString& modelName);
     // The read-back stopped at a refused record: the message names it.
     void ReadBackFailed(const QString& message);
-    // Read back without a fault: the oscilloscope gains can be filled; for the LQ/TR
-    // family the model panel is set up and the poll runs.
-    void DriveReady(const QString& modelName);
+    // The connection moved to another state.
+    void StateChanged(ordalis::LinkState state);
     void StatusPolled();
     void ParametersPolled();
     // The drive stopped answering (once per loss): the connection-failure dialog.
     void LinkLost();
     // A message for the user (the fault code after a read-back, a port that would not open).
     void Message(const QString& text);
-    // The speed generator was switched on or off (see SetGeneratorRunning).
-    void GeneratorRunningChanged(bool running);
-    // The drive refused a write of parameter id (status: its condition code, or 132); the
-    // user is told through the prompt and the parameter is read back.
-    void WriteRefused(uint16_t id, uint16_t status);
+    // The drive refused a write (result.id, result.code); the user is told through the
+    // prompt and the parameter is read back.
+    void WriteRefused(const ordalis::RequestResult& result);
     // A list that changes a setting the drive keeps in its EEPROM was queued.
     void SettingsWritten();
 
@@ -130,50 +140,45 @@ private:
         std::function<void()> onPolled;
     };
 
+    // --- CaptureAccess
+    TraceBlock& Trace() override { return state_.trace; }
+    ScopeSlots& Slots() override { return state_.callbacks; }
+    bool SendRecorder(RecorderList list, int channel) override;
+    void SetRunDelay(uint16_t ms) override { state_.link.SetRunDelay(ms); }
+    void SetRunNext(uint8_t offset) override { state_.link.SetRunNext(offset); }
+    void EndCapture() override { requests_.EndCapture(); }
+    void OnCut(std::function<void(CaptureCut)> cut) override { requests_.OnCaptureCut(std::move(cut)); }
+
+    void Enter(LinkState next);
     void After(int ms, std::function<void()> step);
     bool OpenPort();
     void NoAnswer();
     void Tell(const QString& text);
     void FinishReadBack();
+    void EndReadBack();
     bool Wants(PollKind kind) const;
     void Notify(PollKind kind);
-    bool CanSend(QueueLevel level) const;
-    void WriteRefusedNow(uint16_t id, uint16_t status);
-    // Tells of a queued write of a stored setting (SettingsWritten); returns outcome.
-    WriteOutcome Written(uint16_t id, WriteOutcome outcome);
+    void WriteRefusedNow(const RequestResult& result);
+    void SetGeneratorRunning(bool running);
+    // Tells of a queued write of a stored setting (SettingsWritten).
+    void Written(const CommandList& list);
 
     Session& state_;
     UiPrompt& prompt_;
     std::unique_ptr<LinkTimer> stepTimer_;
     std::unique_ptr<LinkTimer> pollTimer_;
     std::function<void()> step_;
-    Phase phase_ = Phase::Idle;
+    LinkState linkState_ = LinkState::Idle;
     int32_t targetBaud_ = 9600;
-    bool waking_ = false;
-    bool switching_ = false;
-    bool lostPending_ = false;
     bool generatorRunning_ = false;
 
-    // Read-back in progress: its list and how many records have been answered or failed.
+    // The read-back list while ReadingBack.
     const CommandList* readBackList_ = nullptr;
     int readBackPos_ = 0;
-    bool readBackEnded_ = false;
 
     std::list<PollRequest> polls_;
     uint64_t nextPollId_ = 0;
-
-    // Functions called by id, so one may end its own or another's watch while called.
-    template <typename... Args>
-    struct Watchers {
-        std::list<std::pair<uint64_t, std::function<void(Args...)>>> list;
-        void Call(Args... args) const;
-    };
-    template <typename... Args>
-    PollRegistration Watch(Watchers<Args...>& w, std::function<void(Args...)> fn);
-    Watchers<uint16_t> restoredWatchers_;
-    Watchers<const QString&> readyWatchers_;
-    Watchers<> loadedWatchers_;
-    ParameterWriter writer_;
+    RequestPath requests_;
 
     CompletionSlot::Binding baudSwitchBinding_, identifyBinding_, readBackBinding_, pollStatusBinding_,
         pollParaBinding_;

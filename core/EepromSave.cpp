@@ -26,17 +26,19 @@ bool ChangesStoredSettings(const CommandList& list) {
     return false;
 }
 
-EepromSave::EepromSave(DriveSession& drive, QObject* parent)
-    : QObject(parent), drive_(drive), doneSlot_(std::make_shared<CompletionSlot>()) {
-    record_ = drive_.Lists().EepromSaveList.Records[0];
-    record_.Callback = [slot = doneSlot_](uint16_t status, const uint8_t* data, uint8_t n) { (*slot)(status, data, n); };
-    doneBinding_ = doneSlot_->Bind([this](uint16_t status, const uint8_t*, uint8_t) { EepromSaveDone(status); });
+EepromSave::EepromSave(DriveSession& drive, QObject* parent) : QObject(parent), drive_(drive) {
+    connect(&drive_, &DriveAccess::RequestDone, this, [this](RequestId id, const RequestResult& result) {
+        if (id == request_) EepromSaveDone(result);
+    });
     connect(&drive_, &DriveSession::SettingsWritten, this, &EepromSave::Written);
     // Another drive read back: the unsaved work was the other drive's, out of reach now.
     connect(&drive_, &DriveSession::ReadBackDone, this, [this] {
         if (notSaved_ && DriveIdentity(drive_) != driveId_) SetNotSaved(false);
     });
-    connect(&drive_, &DriveSession::LinkLost, this, [this] { saving_ = false; });
+    connect(&drive_, &DriveSession::LinkLost, this, [this] {
+        saving_ = false;
+        request_ = 0;
+    });
 }
 
 EepromSave::~EepromSave() = default;
@@ -47,31 +49,34 @@ void EepromSave::Written() {
     SetNotSaved(true);
 }
 
+// The save waits its turn behind the writes asked for before it, and behind a file's
+// write-back, so "saved" covers them.
 bool EepromSave::Save() {
-    if (!drive_.SendList(Lev2Queue, CommandList{&record_, 1})) {
+    const RequestId id = drive_.SaveEeprom(drive_.State().lists.EepromSaveList);
+    if (id == 0) {
         Fail(Text(drive_.State(), FileTexts::kNotSent));
         return false;
     }
+    request_ = id;
     saving_ = true;
     writesAtSave_ = writes_;
     return true;
 }
 
-void EepromSave::EepromSaveDone(uint16_t status) {
-    if (status == Retrying || status == Sent) return;
-    // No answer: the lists' common procedure stops the poll and reports the lost link.
-    drive_.State().lists.CommonCallback(status, nullptr, 0);
+void EepromSave::EepromSaveDone(const RequestResult& result) {
+    request_ = 0;
     if (!saving_) return;
     saving_ = false;
-    if (status == NoAnswer) return;
-    if (status == Answered) {
+    // No answer: the session reports the lost link; dropped: a new connection ended it.
+    if (result.outcome == Outcome::NoAnswer || result.outcome == Outcome::Dropped) return;
+    if (result.outcome == Outcome::Done) {
         // A write queued after the save reached the drive after it: still not stored.
         if (writes_ == writesAtSave_) SetNotSaved(false);
         emit Saved();
         return;
     }
     const Settings& s = drive_.State().settings;
-    Fail(status == Failed ? Text(s, FileTexts::kRefused) : Text(s, FileTexts::kConditionCode).arg(status));
+    Fail(result.code == 0 ? Text(s, FileTexts::kRefused) : Text(s, FileTexts::kConditionCode).arg(result.code));
 }
 
 void EepromSave::Fail(const QString& why) {

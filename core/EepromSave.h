@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/DriveRequest.h"
 #include "link/CommandRecord.h"
-#include "model/CallbackSlot.h"
 
 namespace ordalis {
 
@@ -26,12 +26,12 @@ public:
     explicit EepromSave(DriveSession& drive, QObject* parent = nullptr);
     ~EepromSave() override;
 
-    // TB_SaveEepClick: EepromSaveList on the Lev2Queue. False (and SaveFailed) when
-    // nothing may go out now.
+    // TB_SaveEepClick: the EEPROM save through the request path, after the writes and any
+    // write-back asked for before it. False (and SaveFailed) when nothing may go out now.
     bool Save();
     bool NotSaved() const { return notSaved_; }
     bool Saving() const { return saving_; }
-    void EepromSaveDone(uint16_t status);
+    void EepromSaveDone(const RequestResult& result);
 
 signals:
     void NotSavedChanged(bool notSaved);
@@ -46,11 +46,7 @@ private:
     void Fail(const QString& why);
 
     DriveSession& drive_;
-    // The save's record: EepromSaveList's, completing through a slot of our own so the
-    // status reaches us; the slot outlives us while a copy of the record may be queued.
-    std::shared_ptr<CompletionSlot> doneSlot_;
-    CommandRecord record_;
-    CompletionSlot::Binding doneBinding_;
+    RequestId request_ = 0;  // the save on its way
     bool notSaved_ = false;
     bool saving_ = false;
     uint64_t writes_ = 0;        // lists queued that change stored settings

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/FeatureLevel.h"
 #include "core/LinkRecord.h"
 #include "link/DriveLink.h"
 #include "model/CommandLists.h"
@@ -12,8 +13,6 @@
 #include "model/TraceBlock.h"
 
 namespace ordalis {
-
-constexpr int FeatureLevel = 1;
 
 struct Settings {
     uint8_t LanguageIndex = 0;  // 0 Simplified Chinese, 1 English

@@ -13,7 +13,7 @@ namespace ordalis {
 WriteBack::WriteBack(DriveSession& drive, uint32_t seed, QObject* parent)
     : QObject(parent), drive_(drive), random_(seed) {
     stepBinding_ =
-        drive_.Files().WriteBackStep.Bind([this](uint16_t status, const uint8_t*, uint8_t) { WriteBackStep(status); });
+        drive_.State().callbacks.WriteBackStep.Bind([this](uint16_t status, const uint8_t*, uint8_t) { WriteBackStep(status); });
     // A new connection or a lost link ends a write-back that is still counting.
     connect(&drive_, &DriveSession::ConnectStarted, this, &WriteBack::Abandon);
     connect(&drive_, &DriveSession::LinkLost, this, &WriteBack::Abandon);
@@ -43,21 +43,20 @@ bool WriteBack::LoadFile(const QString& path) {
     }
     // The mirror takes the file's values only when they can go out, so it keeps matching
     // the drive otherwise.
-    if (running_ || drive_.CurrentPhase() != DriveSession::Phase::Connected || state.link.IsLinkLost()) {
+    if (running_ || !drive_.DriveReadBack() || drive_.Requests().WritingBack() || state.link.IsLinkLost()) {
         drive_.Prompt().ShowText(Text(state, FileTexts::kNoDrive));
         return false;
     }
     ApplyParameterFile(image, state.mirror);
-    // The windows show the file's values, not what they showed before the load.
-    drive_.MirrorLoaded();
-    drive_.StopPoll();
     const CommandList& list = state.lists.WriteBackList;
     state.progressCounter = 0;
     ended_ = 0;
     failures_.clear();
     running_ = true;
+    // A running capture ends at its next answer; the list goes out after it. (The checks
+    // above are the request path's: it takes the list.)
+    drive_.StartWriteBack(list);
     emit WriteBackStarted(list.Count);
-    drive_.SendList(RunQueue, list);
     return true;
 }
 

@@ -15,4 +15,8 @@ QString ParameterDisplayName(uint8_t languageIndex, uint16_t id);
 // drive keeps its old value.
 QString WriteRefusedText(uint8_t languageIndex, uint16_t id, uint16_t status);
 
+// The drive refused a read of id: code is its condition code, or 0 for error answers to
+// every re-send.
+QString ReadRefusedText(uint8_t languageIndex, uint16_t id, uint8_t code);
+
 }  // namespace ordalis

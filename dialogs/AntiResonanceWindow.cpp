@@ -8,9 +8,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
-#include <QTimer>
+#include <limits>
 
-#include "core/Deferred.h"
 #include "core/DriveAccess.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
@@ -26,10 +25,6 @@ constexpr int kClientWidth = 517;
 constexpr int kClientHeight = 361;
 constexpr int kRegionMax = 65535;
 constexpr int kRegionTick = 1024;
-// A send the Lev2Queue refused (another window's write on its way) is tried again this
-// often, this many times, while the window is visible.
-constexpr int kRetryMs = 100;
-constexpr int kRetryLimit = 20;
 
 const TextPair kCaption{"共振抑制", "Anti_Resonance"};
 const TextPair kClose{"关闭", "close"};
@@ -48,17 +43,9 @@ const TextPair kTickMax{"刻度最大：", "Tick Max:"};
 const TextPair kSpeed{"速度：", "Speed"};
 const TextPair kBadScale{"'%1' 不是有效的刻度值（应为正整数）", "'%1' is not a valid scale (a positive whole number)"};
 
-struct RegionSlider {
-    uint16_t id;
-    CommandList CommandLists::*list;
-    CompletionSlot DialogSlots::*slot;
-};
-const RegionSlider kRegion[4] = {
-    {pid::Res1Amplitude, &CommandLists::AntiResAmp1List, &DialogSlots::AntiResAmp1Done},
-    {pid::Res1Phase, &CommandLists::AntiResPhase1List, &DialogSlots::AntiResPhase1Done},
-    {pid::Res2Amplitude, &CommandLists::AntiResAmp2List, &DialogSlots::AntiResAmp2Done},
-    {pid::Res2Phase, &CommandLists::AntiResPhase2List, &DialogSlots::AntiResPhase2Done},
-};
+// The parameters of RzTrackBar1..4.
+constexpr uint16_t kRegionIds[4] = {pid::Res1Amplitude, pid::Res1Phase, pid::Res2Amplitude, pid::Res2Phase};
+constexpr ValueRange kAnyValue{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
 
 bool HasResonanceCompensation(const std::string& model) {
     return model == "LQ220" || model == "LQ340" || model == "LQ560";
@@ -81,8 +68,9 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-QWidget* CreateAntiResonanceWindow(DriveAccess& drive, QWidget* parent) {
+QWidget* CreateAntiResonanceWindow(DriveAccess& drive, QWidget* parent, QWidget* help) {
     auto* w = new AntiResonanceWindow(drive, parent);
+    w->SetHelpWindow(help);
     w->hide();
     return w;
 }
@@ -148,11 +136,6 @@ AntiResonanceWindow::AntiResonanceWindow(DriveAccess& drive, QWidget* parent)
     closeButton_->setObjectName(QStringLiteral("Button1"));
     closeButton_->setGeometry(275, 320, 92, 28);
 
-    retryTimer_ = new QTimer(this);
-    retryTimer_->setSingleShot(true);
-    retryTimer_->setInterval(kRetryMs);
-    connect(retryTimer_, &QTimer::timeout, this, [this] { Sync(); });
-
     connect(speedSlider_, &QSlider::valueChanged, this, &AntiResonanceWindow::SpeedSliderChange);
     connect(generatorBox_, &QCheckBox::clicked, this, &AntiResonanceWindow::GeneratorClick);
     connect(reverseBox_, &QCheckBox::clicked, this, &AntiResonanceWindow::ReverseClick);
@@ -162,20 +145,10 @@ AntiResonanceWindow::AntiResonanceWindow(DriveAccess& drive, QWidget* parent)
     connect(helpButton_, &QPushButton::clicked, this, &AntiResonanceWindow::ShowHelp);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
-    DialogSlots& dialogSlots = drive_.Dialogs();
-    for (int i = 0; i < kRegionSliders; ++i) {
-        const uint16_t id = kRegion[i].id;
-        bindings_[i] = (dialogSlots.*kRegion[i].slot).Bind([this, id](uint16_t s, const uint8_t*, uint8_t) { WriteDone(id, s); });
-    }
-    bindings_[kRegionSliders] =
-        dialogSlots.SpeedDone.Bind([this](uint16_t s, const uint8_t*, uint8_t) { WriteDone(pid::GeneratorSpeed, s); });
-
-    restoredWatch_ = drive_.WatchRestored([this](uint16_t id) { Restored(id); });
-    // A loaded file's gains and phases replace what the sliders showed, except a move not
-    // sent yet.
-    loadedWatch_ = drive_.WatchMirrorLoaded([this] {
-        for (int i = 0; i < kRegionSliders; ++i)
-            if (regionSliders_[i]->value() == sentPosition_[static_cast<size_t>(i)]) Restored(kRegion[i].id);
+    // A refused write read back, and a loaded file's gains and phases, show in the sliders.
+    connect(&drive_, &DriveAccess::ValueRestored, this, &AntiResonanceWindow::Restored);
+    connect(&drive_, &DriveAccess::MirrorLoaded, this, [this] {
+        for (uint16_t id : kRegionIds) Restored(id);
     });
 
     SetScale(antires::kScales[0]);
@@ -209,15 +182,12 @@ void AntiResonanceWindow::Translate() {
 
 void AntiResonanceWindow::FormShow() {
     Translate();
-    inFlight_ = false;
     loading_ = true;
-    retryTimer_->stop();
     const ParameterMirror& m = drive_.Mirror();
 
     const bool on = m.GetI16(pid::WorkMode) == WorkModeGeneratorOn;
     generatorBox_->setChecked(on);
     SetGeneratorControlsEnabled(on);
-    sentGenerator_ = on;
 
     const antires::GeneratorSpeed speed = antires::SpeedFromDrive(m.GetI32(pid::GeneratorSpeed));
     reverseBox_->setChecked(speed.reverse);
@@ -228,13 +198,11 @@ void AntiResonanceWindow::FormShow() {
     // Above the largest scale the slider stands at its end; the text keeps the true speed,
     // and nothing is sent for it until the user moves the slider.
     speedText_->setText(antires::SpeedText(speed.rpm));
-    sentSpeed_ = SignedSpeed();
 
     for (int i = 0; i < kRegionSliders; ++i) {
-        const int position = m.GetU16(kRegion[i].id);
+        const int position = m.GetU16(kRegionIds[i]);
         regionSliders_[i]->setValue(position);
         regionEdits_[i]->setText(QString::number(position));
-        sentPosition_[static_cast<size_t>(i)] = position;
     }
     loading_ = false;
 
@@ -257,33 +225,29 @@ void AntiResonanceWindow::SetScale(int maximum) {
     speedSlider_->setMaximum(maximum);
 }
 
-int AntiResonanceWindow::SignedSpeed() const {
-    return reverseBox_->isChecked() ? -speedSlider_->value() : speedSlider_->value();
-}
-
 void AntiResonanceWindow::RegionSliderChange(int index, int position) {
     regionEdits_[static_cast<size_t>(index)]->setText(QString::number(position));
     if (loading_) return;
-    Sync();
+    // No drive read back: nothing is stored or sent, and the slider shows the drive again.
+    if (drive_.WriteParameter(kRegionIds[index], position, {0, kRegionMax}) == WriteOutcome::NotSent)
+        Restored(kRegionIds[index]);
 }
 
 void AntiResonanceWindow::SpeedSliderChange(int position) {
     if (loading_) return;
     speedText_->setText(antires::SpeedText(position));
-    Sync();
+    SendSpeed();
 }
 
 void AntiResonanceWindow::GeneratorClick(bool checked) {
-    inFlight_ = false;
     if (loading_) return;
     SetGeneratorControlsEnabled(checked);
-    Sync();
+    SendGenerator();
 }
 
 void AntiResonanceWindow::ReverseClick() {
-    inFlight_ = false;
     if (loading_) return;
-    Sync();
+    SendSpeed();
 }
 
 void AntiResonanceWindow::ScaleChosen(const QString& text) {
@@ -297,112 +261,54 @@ void AntiResonanceWindow::ScaleChosen(const QString& text) {
     SetScale(maximum);
 }
 
-void AntiResonanceWindow::Sync() {
-    if (loading_) return;
-    if (generatorBox_->isChecked() != sentGenerator_) {
-        if (!SendGenerator()) return SendRefused();
-    }
-    if (inFlight_) return;
-    if (!SendOne()) return SendRefused();
-    retries_ = 0;
-}
-
-// The generator switch is not held back by a write in flight: it writes speed and work
-// mode in one list whenever the box changed since it was last sent.
-bool AntiResonanceWindow::SendGenerator() {
+// Speed and work mode in one command, whenever the box is clicked.
+void AntiResonanceWindow::SendGenerator() {
     const bool on = generatorBox_->isChecked();
-    const int speed = SignedSpeed();
     const int32_t value = on ? antires::SpeedToDrive(speedSlider_->value(), reverseBox_->isChecked()) : 0;
-    if (!drive_.StoreAndSend({{pid::GeneratorSpeed, value},
-                              {pid::WorkMode, on ? WorkModeGeneratorOn : WorkModeGeneratorOff}},
-                             drive_.Lists().GeneratorList))
-        return false;
-    sentGenerator_ = on;
-    if (on) sentSpeed_ = speed;
-    drive_.SetGeneratorRunning(on);
-    return true;
-}
-
-// One write of the first control whose position differs from what was sent for it;
-// true when there was none or it went out.
-bool AntiResonanceWindow::SendOne() {
-    for (int i = 0; i < kRegionSliders; ++i) {
-        const int position = regionSliders_[i]->value();
-        if (position == sentPosition_[static_cast<size_t>(i)]) continue;
-        if (!drive_.StoreAndSend({{kRegion[i].id, position}}, drive_.Lists().*kRegion[i].list)) return false;
-        sentPosition_[static_cast<size_t>(i)] = position;
-        inFlight_ = true;
-        return true;
-    }
-    // Speed writes run the motor: only while the generator is on.
-    if (!sentGenerator_ || SignedSpeed() == sentSpeed_) return true;
-    const int32_t value = antires::SpeedToDrive(speedSlider_->value(), reverseBox_->isChecked());
-    if (!drive_.StoreAndSend({{pid::GeneratorSpeed, value}}, drive_.Lists().SpeedWriteList)) return false;
-    sentSpeed_ = SignedSpeed();
-    inFlight_ = true;
-    return true;
-}
-
-// The queue is busy with another window's write (or nothing may go out now): try again
-// shortly while the window is up, a limited number of times.
-void AntiResonanceWindow::SendRefused() {
-    if (isVisible() && retries_ < kRetryLimit) {
-        ++retries_;
-        retryTimer_->start();
-    } else {
-        retries_ = 0;
-    }
-}
-
-void AntiResonanceWindow::WriteDone(uint16_t id, uint16_t status) {
-    if (status == Retrying) return;  // the same record goes out again
-    inFlight_ = false;
-    if (status == NoAnswer) {
-        drive_.ReportNoAnswer();
+    if (drive_.Run(DriveCommand::Generator, {{pid::GeneratorSpeed, value},
+                                             {pid::WorkMode, on ? WorkModeGeneratorOn : WorkModeGeneratorOff}}) != 0)
         return;
-    }
-    // Refused: the user is told and the drive's value read back (Restored shows it); what
-    // was sent is not sent again by itself.
-    if (status != Answered) drive_.ReportRefusedWrite(id, status);
-    // The queue is still busy inside its own completion: the next write goes out after.
-    RunDeferred(this, [this] { Sync(); });
+    // Not taken (no drive read back): the box shows the drive's state again.
+    loading_ = true;
+    const bool running = drive_.Mirror().GetI16(pid::WorkMode) == WorkModeGeneratorOn;
+    generatorBox_->setChecked(running);
+    SetGeneratorControlsEnabled(running);
+    loading_ = false;
 }
 
-// The session put a parameter back to the drive's value (a refused write read back):
-// the control shows it and counts it as sent.
+// Speed writes run the motor: only while the generator is on.
+void AntiResonanceWindow::SendSpeed() {
+    if (!generatorBox_->isChecked()) return;
+    const int32_t value = antires::SpeedToDrive(speedSlider_->value(), reverseBox_->isChecked());
+    if (drive_.WriteParameter(pid::GeneratorSpeed, value, kAnyValue) == WriteOutcome::NotSent)
+        Restored(pid::GeneratorSpeed);
+}
+
 void AntiResonanceWindow::Restored(uint16_t id) {
     const ParameterMirror& m = drive_.Mirror();
     loading_ = true;
     for (int i = 0; i < kRegionSliders; ++i) {
-        if (kRegion[i].id != id) continue;
+        if (kRegionIds[i] != id) continue;
         const int position = m.GetU16(id);
         regionSliders_[i]->setValue(position);
         regionEdits_[i]->setText(QString::number(position));
-        sentPosition_[static_cast<size_t>(i)] = position;
     }
     if (id == pid::GeneratorSpeed) {
         const antires::GeneratorSpeed speed = antires::SpeedFromDrive(m.GetI32(pid::GeneratorSpeed));
         reverseBox_->setChecked(speed.reverse);
         speedSlider_->setValue(speed.rpm);
         speedText_->setText(antires::SpeedText(speed.rpm));
-        sentSpeed_ = SignedSpeed();
     }
     loading_ = false;
 }
 
 void AntiResonanceWindow::ShowHelp() {
-    // The program's help window is this window's sibling; a window made on its own (a
-    // test, the picture generator) brings its own.
-    QWidget* help = parentWidget() ? parentWidget()->findChild<QWidget*>(QStringLiteral("TForm17"),
-                                                                          Qt::FindDirectChildrenOnly)
-                                   : nullptr;
-    if (!help) {
-        if (!help_) help_ = CreateHelpWindow(drive_, this);
-        help = help_;
-    }
-    help->show();
-    help->raise();
-    help->activateWindow();
+    // The program's help window when it made one; a window made on its own (a test, the
+    // picture generator) brings its own.
+    if (!help_) help_ = CreateHelpWindow(drive_, this);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 }  // namespace ordalis

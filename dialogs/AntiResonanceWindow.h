@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "core/DriveAccess.h"
-#include "model/CallbackSlot.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,13 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QTimer;
 
 namespace ordalis {
 
 
-// Creates the window (TForm15) hidden, as a top-level window of parent.
-QWidget* CreateAntiResonanceWindow(DriveAccess& drive, QWidget* parent);
+// Creates the window (TForm15) hidden, as a top-level window of parent. help: the
+// program's help window, shown by the Help button (nullptr: the window makes its own).
+QWidget* CreateAntiResonanceWindow(DriveAccess& drive, QWidget* parent, QWidget* help = nullptr);
 
 class AntiResonanceWindow : public QWidget {
     Q_OBJECT
@@ -32,7 +31,7 @@ public:
 
     // Fills the window from the mirror; sends nothing.
     void FormShow();
-    bool WriteInFlight() const { return inFlight_; }
+    void SetHelpWindow(QWidget* help) { help_ = help; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,24 +50,16 @@ private:
     void SetScale(int maximum);
     void ShowHelp();
 
-    // Sends what the controls show and the drive was not sent yet: the generator switch
-    // first, then one slider or speed write when none is in flight.
-    void Sync();
-    bool SendGenerator();
-    bool SendOne();
-    void SendRefused();
-    void WriteDone(uint16_t id, uint16_t status);
+    // The generator switch writes speed and work mode in one command; a slider writes its
+    // parameter, and the speed slider the generator's speed while it runs. Requests wait
+    // their turn; a parameter waits once, with the latest position.
+    void SendGenerator();
+    void SendSpeed();
+    // The control of id shows the mirror's value (the drive's, or what is on its way).
     void Restored(uint16_t id);
-    int SignedSpeed() const;
 
     DriveAccess& drive_;
     bool loading_ = false;
-    bool inFlight_ = false;
-    // What each control stood for when it was last sent or filled from the mirror.
-    std::array<int, kRegionSliders> sentPosition_{};
-    int sentSpeed_ = 0;         // signed RPM
-    bool sentGenerator_ = false;
-    int retries_ = 0;
 
     QGroupBox* groupBox1_ = nullptr;
     QGroupBox* groupBox2_ = nullptr;
@@ -84,11 +75,7 @@ private:
     std::array<QLineEdit*, kRegionSliders> regionEdits_{};
     QPushButton* helpButton_ = nullptr;   // Button2
     QPushButton* closeButton_ = nullptr;  // Button1
-    QTimer* retryTimer_ = nullptr;
-    QWidget* help_ = nullptr;  // created here only when the program made none
-
-    std::array<CompletionSlot::Binding, kRegionSliders + 1> bindings_;
-    PollRegistration restoredWatch_, loadedWatch_;
+    QWidget* help_ = nullptr;  // the program's, or made here on first use
 };
 
 }  // namespace ordalis

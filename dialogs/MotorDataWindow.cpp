@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "core/DriveAccess.h"
+#include "core/UiPrompt.h"
+#include "core/WriteTexts.h"
 #include "dialogs/CenterOnParent.h"
 #include "dialogs/DecimalText.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kClientWidth = 448;
 constexpr int kClientHeight = 240;
-// MotorReadList refused while another window's write is on the Lev2Queue is tried again
-// this often, this many times, while the window is visible.
-constexpr int kRetryMs = 100;
-constexpr int kRetryLimit = 20;
 
 struct Row {
     const char* label;
@@ -113,12 +110,9 @@ MotorDataWindow::MotorDataWindow(DriveAccess& drive, QWidget* parent)
     MakeEdit(feedback, "Edit13", {214, 20, 90, 24})->setEnabled(false);
     MakeLabel(feedback, "Label23", "Pulse/Rev", {310, 22, 80, 22});
 
-    retryTimer_ = new QTimer(this);
-    retryTimer_->setSingleShot(true);
-    retryTimer_->setInterval(kRetryMs);
-    connect(retryTimer_, &QTimer::timeout, this, &MotorDataWindow::SendRead);
-
-    binding_ = drive_.Dialogs().MotorReadDone.Bind([this](uint16_t s, const uint8_t*, uint8_t) { MotorReadDone(s); });
+    connect(&drive_, &DriveAccess::RequestDone, this, [this](RequestId id, const RequestResult& result) {
+        if (id != 0 && id == read_) MotorReadDone(result);
+    });
 }
 
 void MotorDataWindow::showEvent(QShowEvent* event) {
@@ -128,22 +122,17 @@ void MotorDataWindow::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void MotorDataWindow::FormShow() {
-    retries_ = 0;
-    SendRead();
-}
+// The read waits its turn behind the other windows' writes. Without a drive read back
+// the edits keep what they showed.
+void MotorDataWindow::FormShow() { read_ = drive_.Run(DriveCommand::MotorRead); }
 
-void MotorDataWindow::SendRead() {
-    if (drive_.SendList(Lev2Queue, drive_.Lists().MotorReadList)) return;
-    if (isVisible() && retries_++ < kRetryLimit) retryTimer_->start();
-}
-
-void MotorDataWindow::MotorReadDone(uint16_t status) {
-    if (status == NoAnswer) {
-        drive_.ReportNoAnswer();
+void MotorDataWindow::MotorReadDone(const RequestResult& result) {
+    read_ = 0;
+    if (result.outcome == Outcome::Refused) {
+        drive_.Prompt().ShowText(ReadRefusedText(drive_.Language(), result.id, result.code));
         return;
     }
-    if (status != Answered) return;
+    if (result.outcome != Outcome::Done) return;  // no answer: the session reports the lost link
     const ParameterMirror& m = drive_.Mirror();
     const int32_t lines = m.GetI32(pid::EncoderLines);
     Edit(9)->setText(HundredthsText(m.GetI16(pid::Ls)));

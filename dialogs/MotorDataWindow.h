@@ -4,10 +4,9 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "model/CallbackSlot.h"
+#include "core/DriveRequest.h"
 
 class QLineEdit;
-class QTimer;
 
 namespace ordalis {
 
@@ -21,21 +20,18 @@ class MotorDataWindow : public QWidget {
 public:
     MotorDataWindow(DriveAccess& drive, QWidget* parent);
 
-    // Queues MotorReadList; the edits are filled by MotorReadDone.
+    // Asks for the motor data; the edits are filled by MotorReadDone.
     void FormShow();
-    void MotorReadDone(uint16_t status);
+    void MotorReadDone(const RequestResult& result);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* Edit(int number) const;
-    void SendRead();
 
     DriveAccess& drive_;
-    QTimer* retryTimer_ = nullptr;
-    int retries_ = 0;
-    CompletionSlot::Binding binding_;
+    RequestId read_ = 0;  // the read on its way
 };
 
 }  // namespace ordalis

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/Deferred.h"
+#include "core/FileTexts.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
 #include "dialogs/NumberEntry.h"
@@ -113,24 +114,27 @@ ParameterSettingWindow::ParameterSettingWindow(DriveAccess& drive, QWidget* pare
     AttachNumberEntry(edits_[LsBox], true, [this] { Exit(LsBox); });
     AttachNumberEntry(edits_[RsBox], true, [this] { Exit(RsBox); });
     connect(okButton_, &QPushButton::clicked, this, &QWidget::hide);
-    connect(tuneButton_, &QPushButton::clicked, this,
-            [this] { drive_.SendList(Lev2Queue, drive_.Lists().AutoTuneList); });
-
-    autoTuneBinding_ =
-        drive_.Dialogs().AutoTuneDone.Bind([this](uint16_t status, const uint8_t*, uint8_t) { AutoTuneDone(status); });
+    // The tuning waits its turn behind a write the click's focus change asked for.
+    connect(tuneButton_, &QPushButton::clicked, this, [this] {
+        autoTune_ = drive_.Run(DriveCommand::AutoTune);
+        if (autoTune_ == 0) Tell(FileTexts::kNoDrive.Text(drive_.Language()));
+    });
+    connect(&drive_, &DriveAccess::RequestDone, this, [this](RequestId id, const RequestResult& result) {
+        if (id != 0 && id == autoTune_) AutoTuneDone(result);
+    });
     // A refused write put the parameter back: its box shows the drive's value again.
-    restoredWatch_ = drive_.WatchRestored([this](uint16_t id) {
+    connect(&drive_, &DriveAccess::ValueRestored, this, [this](uint16_t id) {
         for (int i = 0; i < 7; ++i)
             if (kIds[i] == id) FillBox(i);
     });
     // After a read-back (a reconnect too) the boxes show the drive, except the one the
     // user is typing in: what was typed and not yet sent stays, as it does under the poll.
     // A focus box not typed into follows the drive, so leaving it writes nothing stale.
-    readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
+    connect(&drive_, &DriveAccess::DriveReady, this, [this](const QString& model) {
         if (IsLqTrFamily(model.toStdString())) ShowDrive(isVisible() ? focusWidget() : nullptr);
     });
     // A loaded file's values replace what the boxes showed, except entries typed and not sent.
-    loadedWatch_ = drive_.WatchMirrorLoaded([this] {
+    connect(&drive_, &DriveAccess::MirrorLoaded, this, [this] {
         for (int i = 0; i < static_cast<int>(edits_.size()); ++i)
             if (!edits_[i]->isModified()) FillBox(i);
     });
@@ -259,17 +263,15 @@ bool ParameterSettingWindow::Refuse(const QString& text) {
     return false;
 }
 
-void ParameterSettingWindow::AutoTuneDone(uint16_t status) {
-    if (status == Answered || status == Failed || status == Sent) return;
-    if (status == NoAnswer) {
-        drive_.ReportNoAnswer();
-        return;
-    }
-    const QString text = status == 10 ? kTuneRefused.Text(drive_.Language())
-                                      : QStringLiteral("Come back Error code ") +
-                                            QString::number(status, 16).toUpper().rightJustified(4, u'0');
-    // The message box waits until the link's answer handling has returned.
-    RunDeferred(this, [this, text] { Tell(text); });
+// Done: the drive tunes on its own and the poll shows the new gains. No answer: the
+// session reports the lost link. A refusal is told: code 10 when the drive is disabled or
+// in fault, else the code (132 when every re-send got an error answer).
+void ParameterSettingWindow::AutoTuneDone(const RequestResult& result) {
+    autoTune_ = 0;
+    if (result.outcome != Outcome::Refused) return;
+    const int code = result.code == 0 ? 132 : result.code;
+    Tell(code == 10 ? kTuneRefused.Text(drive_.Language())
+                    : QStringLiteral("Come back Error code ") + QString::number(code, 16).toUpper().rightJustified(4, u'0'));
 }
 
 void ParameterSettingWindow::showEvent(QShowEvent* event) {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/DriveAccess.h"
-#include "core/Session.h"
+#include "core/FeatureLevel.h"
 #include "dialogs/DriveWindow.h"
 
 class QGroupBox;
@@ -26,8 +26,8 @@ public:
     void FormShow() override;
     // The poll's refresh of Cp, Ci, Ls and Rs.
     void PollParaDone();
-    // The completion of the auto-tune command.
-    void AutoTuneDone(uint16_t status);
+    // The end of the auto-tune command.
+    void AutoTuneDone(const RequestResult& result);
 
     // Edit1..Edit7 (index 0..6).
     QLineEdit* Box(int i) const { return edits_[i]; }
@@ -56,8 +56,8 @@ private:
     QLabel* stepsLabel_;                // Label7
     QPushButton* okButton_;
     QPushButton* tuneButton_;
-    PollRegistration poll_, restoredWatch_, readyWatch_, loadedWatch_;
-    CompletionSlot::Binding autoTuneBinding_;
+    PollRegistration poll_;
+    RequestId autoTune_ = 0;  // the auto-tune on its way
 };
 
 // Creates the window (TForm14) hidden, as a top-level window of parent.

@@ -107,14 +107,14 @@ PulseInputWindow::PulseInputWindow(DriveAccess& drive, QWidget* parent, int feat
     connect(okButton_, &QPushButton::clicked, this, &QWidget::hide);
 
     // A refused write put the parameter back: the controls show the drive's value again.
-    restoredWatch_ = drive_.WatchRestored([this](uint16_t id) {
+    connect(&drive_, &DriveAccess::ValueRestored, this, [this](uint16_t id) {
         if (id == pid::PulseMode || id == pid::PulseOptions || id == pid::Smoothing)
             FillControls(id == pid::Smoothing);
     });
     // After a read-back the controls hold the drive's settings, shown or not.
     // A smoothing entry being typed (typed into, and the box has the window's focus) is
     // kept: it is the user's, not yet sent.
-    readyWatch_ = drive_.WatchDriveReady([this](const QString& model) {
+    connect(&drive_, &DriveAccess::DriveReady, this, [this](const QString& model) {
         if (!IsLqTrFamily(model.toStdString())) return;
         SetCaptions();
         FillControls(!isVisible() || focusWidget() != smoothing_ || !smoothing_->isModified());
@@ -122,7 +122,7 @@ PulseInputWindow::PulseInputWindow(DriveAccess& drive, QWidget* parent, int feat
     });
     // A loaded file's settings replace what the controls showed; a smoothing entry typed
     // and not sent stays.
-    loadedWatch_ = drive_.WatchMirrorLoaded([this] { FillControls(!smoothing_->isModified()); });
+    connect(&drive_, &DriveAccess::MirrorLoaded, this, [this] { FillControls(!smoothing_->isModified()); });
     SetCaptions();
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/DriveAccess.h"
-#include "core/Session.h"
+#include "core/FeatureLevel.h"
 #include "dialogs/DriveWindow.h"
 
 class QCheckBox;
@@ -47,7 +47,6 @@ private:
     QLabel* smoothingLabel_;
     QLineEdit* smoothing_;
     QPushButton* okButton_;
-    PollRegistration restoredWatch_, readyWatch_, loadedWatch_;
 };
 
 // Creates the window (TForm13) hidden, as a top-level window of parent.

@@ -49,16 +49,16 @@ CommandLists::CommandLists(ParameterMirror& mirror, TraceBlock& trace, DriveCall
         writeBack_[i] = Write(kWriteBack[i], Slot(callbacks_.WriteBackStep));
     eepromSave_[0] = {CmdEeprom, 0, 2, eepromWriteOp_, sizeof eepromWriteOp_, Common()};
     status137_[0] = Write(pid::StatusWord, Common());
-    autoTune_[0] = {CmdStudy, 0, 2, studyOp_, sizeof studyOp_, Slot(callbacks_.AutoTuneDone)};
+    autoTune_[0] = {CmdStudy, 0, 2, studyOp_, sizeof studyOp_, Common()};
 
-    speed_[0] = Write(pid::GeneratorSpeed, Slot(callbacks_.SpeedDone));
+    speed_[0] = Write(pid::GeneratorSpeed, Common());
     generator_ = {Write(pid::GeneratorSpeed, Common()), Write(pid::WorkMode, Common())};
-    antiRes_ = {Write(pid::Res1Amplitude, Slot(callbacks_.AntiResAmp1Done)),
-                Write(pid::Res1Phase, Slot(callbacks_.AntiResPhase1Done)),
-                Write(pid::Res2Amplitude, Slot(callbacks_.AntiResAmp2Done)),
-                Write(pid::Res2Phase, Slot(callbacks_.AntiResPhase2Done))};
+    antiRes_ = {Write(pid::Res1Amplitude, Common()),
+                Write(pid::Res1Phase, Common()),
+                Write(pid::Res2Amplitude, Common()),
+                Write(pid::Res2Phase, Common())};
     motorRead_ = {Read(pid::Ls, Common()), Read(pid::Rs, Common()), Read(pid::EncoderLines, Common()),
-                  Read(pid::PolePairs, Slot(callbacks_.MotorReadDone))};
+                  Read(pid::PolePairs, Common())};
 
     traceSetup_[0] = TraceGet(TraceId::ChannelNum, Common());
     traceSetup_[1] = TraceGet(TraceId::SampleResolution, Common());

@@ -29,15 +29,11 @@ struct PollSlots {
 struct FileSlots {
     CompletionSlot WriteBackStep;
 };
-struct DialogSlots {
-    CompletionSlot AutoTuneDone, SpeedDone, AntiResAmp1Done, AntiResPhase1Done, AntiResAmp2Done, AntiResPhase2Done,
-        MotorReadDone;
-};
 struct ScopeSlots {
     CompletionSlot MaxSamplesDone, TraceStartDone, TraceStatusCheck1, AvidSamplesDone, TraceStatusCheck2,
         SamplesDataDone;
 };
-struct DriveCallbacks : ConnectionSlots, PollSlots, FileSlots, DialogSlots, ScopeSlots {};
+struct DriveCallbacks : ConnectionSlots, PollSlots, FileSlots, ScopeSlots {};
 
 class CommandLists {
 public:

@@ -136,7 +136,7 @@ ScopeGains::ScopeGains(DriveAccess& drive, QGroupBox* source, QTabWidget* option
     pages_[2] = Page(options_, "TabSheet6");
     pages_[3] = Page(options_, "TabSheet7");
     // A loaded file's gains replace what the edits showed, as after a read-back.
-    loadedWatch_ = drive_.WatchMirrorLoaded([this] { FillScopeGains(); });
+    connect(&drive_, &DriveAccess::MirrorLoaded, this, [this] { FillScopeGains(); });
 }
 
 void ScopeGains::ApplyTexts(uint8_t lang) {

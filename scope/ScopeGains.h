@@ -61,7 +61,6 @@ private:
     std::array<QLineEdit*, 10> edits_{};
     QWidget* pages_[4];
     bool reporting_ = false;  // a message box from an exit is open
-    PollRegistration loadedWatch_;
 };
 
 }  // namespace ordalis

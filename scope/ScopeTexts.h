@@ -57,6 +57,9 @@ inline const TextPair kOutOfStep{"记录器未完成时收到采样应答，采�
                                  "Samples arrived before the recorder completed: capture ended"};
 inline const TextPair kNoSampling{"记录器容量尚未读出，请稍后再试", "The recorder's capacity is not known yet: try again"};
 inline const TextPair kNotSent{"没有连接驱动器", "No drive connected"};
+inline const TextPair kWritingBack{"正在写入参数文件，请稍后再采集", "A parameter file is being written: capture later"};
+inline const TextPair kFileLoad{"参数文件写入驱动器，采集中止", "A parameter file is written into the drive: capture ended"};
+inline const TextPair kDropped{"连接已结束，采集中止", "The connection ended: capture ended"};
 inline const TextPair kNotInteger{"'%1' 不是有效的整数", "'%1' is not a valid integer value"};
 inline const TextPair kOutOfRange{"%1 超出范围 %2…%3", "%1 is out of range %2…%3"};
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/CaptureExport.h"
+#include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
 #include "core/TraceVariables.h"
 #include "core/UiPrompt.h"
@@ -54,7 +56,7 @@ T* Named(T* w, const char* name) {
 
 ScopeWindow::ScopeWindow(DriveAccess& drive, QDialog* selectionDialog, QWidget* parent)
     : QWidget(parent, Qt::Window), drive_(drive), selectionDialog_(selectionDialog),
-      capture_(std::make_unique<CaptureSequence>(drive)) {
+      capture_(std::make_unique<CaptureSequence>(drive.Capture())) {
     setObjectName(QStringLiteral("TForm5"));
     resize(784, 558);
     auto* root = new QVBoxLayout(this);
@@ -98,6 +100,8 @@ ScopeWindow::ScopeWindow(DriveAccess& drive, QDialog* selectionDialog, QWidget* 
     capture_->OnProgress = [this] { ShowProgress(); };
     capture_->OnPicture = [this](const CaptureResult& r) { BuildPicture(r); };
     capture_->OnEnded = [this](CaptureEnd why) { CaptureEnded(why); };
+    // The gain and limit edits follow every completed read-back.
+    connect(&drive_, &DriveAccess::DriveReady, this, &ScopeWindow::FillScopeGains);
     gains_->OnDemoPlot = [this] { DemoPlot(); };
     picture_->MenuText = [this](int which) {
         const TextPair* texts[3] = {&kSaveCsv, &kSavePng, &kClearCursors};
@@ -206,13 +210,20 @@ void ScopeWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+// Closed (not minimised): a running capture ends, and nothing more of it goes out.
+void ScopeWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) capture_->Abort();
+    QWidget::hideEvent(event);
+}
+
 void ScopeWindow::FormShow() {
     ApplyTexts();
-    const TraceBlock& t = drive_.Trace();
+    const TraceBlock& t = drive_.Capture().Trace();
     for (int k = 0; k < 6; ++k)
         channelEdits_[static_cast<size_t>(k)]->setText(VariableName(t.TraceVariable[k], drive_.Language()));
     capture_->SelectTraceTime(TraceTimesUs[static_cast<size_t>(std::max(0, comboBox3_->currentIndex()))]);
-    capture_->SendSetup();
+    if (!capture_->SendSetup() && capture_->WhyNotSent() == NotTaken::WritingBack)
+        SetStatus(kWritingBack.Text(drive_.Language()));
 }
 
 void ScopeWindow::ApplyTexts() {
@@ -244,11 +255,11 @@ void ScopeWindow::ChannelButtonClick(int channel) {
         const TraceChoice choice = ChooseTraceVariable(*selectionDialog_, channel);
         if (choice.Selected) {
             channelEdits_[static_cast<size_t>(channel - 1)]->setText(choice.Name);
-            drive_.Trace().TraceVariable[channel - 1] = choice.Code;
+            drive_.Capture().Trace().TraceVariable[channel - 1] = choice.Code;
         }
     }
     // Selection or not, the drive gets the channel's code and the sampling is redone.
-    capture_->SendChannel(channel - 1, drive_.Trace().TraceVariable[channel - 1]);
+    capture_->SendChannel(channel - 1, drive_.Capture().Trace().TraceVariable[channel - 1]);
 }
 
 void ScopeWindow::ComboBox3Change(int index) {
@@ -261,7 +272,9 @@ void ScopeWindow::Button10Click() {
     switch (capture_->Start()) {
         case StartResult::NoChannel: drive_.Prompt().ShowText(kNoChannel.Text(lang)); break;
         case StartResult::NoSampling: SetStatus(kNoSampling.Text(lang)); break;
-        case StartResult::NotSent: SetStatus(kNotSent.Text(lang)); break;
+        case StartResult::NotSent:
+            SetStatus(capture_->WhyNotSent() == NotTaken::WritingBack ? kWritingBack.Text(lang) : kNotSent.Text(lang));
+            break;
         case StartResult::Started: progressTimer_->start(); break;
     }
 }
@@ -330,6 +343,9 @@ void ScopeWindow::CaptureEnded(CaptureEnd why) {
         case CaptureEnd::Replaced: SetStatus(kReplaced.Text(lang)); break;
         case CaptureEnd::Refused: SetStatus(kRefused.Text(lang).arg(capture_->RefusedStatus())); break;
         case CaptureEnd::OutOfStep: SetStatus(kOutOfStep.Text(lang)); break;
+        case CaptureEnd::FileLoad: SetStatus(kFileLoad.Text(lang)); break;
+        case CaptureEnd::Dropped: SetStatus(kDropped.Text(lang)); break;
+        case CaptureEnd::Closed: break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
 #include "core/TextPair.h"
 #include "core/TraceVariables.h"
@@ -63,7 +64,7 @@ void TraceVariableDialog::FormShow() {
     listBox1_->clear();
     listBox1_->addItems(TraceCategories(lang));
     const int channel = dialogChannel_ - 1;
-    const int code = channel >= 0 && channel < TraceChannels ? drive_.Trace().TraceVariable[channel] : 0;
+    const int code = channel >= 0 && channel < TraceChannels ? drive_.Capture().Trace().TraceVariable[channel] : 0;
     int category = 0, position = 0;
     if (code != 0 && FindTraceVariable(code, category, position)) {
         FillVariables(category);

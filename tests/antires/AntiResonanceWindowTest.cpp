@@ -1,6 +1,6 @@
 // The anti-resonance window over the real session and link: speed arithmetic, what a
 // showing fills in, the generator switch, the scale, model-dependent enabling and the
-// one-write-in-flight rule with its completions.
+// writes waiting their turn on the session's request path.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,7 +91,6 @@ TEST_F(AntiResonance, SpeedSliderWritesTheSignedSpeed) {
     EXPECT_EQ(Sent(), Sends{"D154=-6667"});
     Answer();
     EXPECT_EQ(scripted.params[pid::GeneratorSpeed], -6667);
-    EXPECT_FALSE(win->WriteInFlight());
 }
 
 TEST_F(AntiResonance, ShowingReadsTheSpeedBackAndPicksTheScale) {
@@ -151,12 +150,12 @@ TEST_F(AntiResonance, GeneratorSwitchSendsSpeedAndWorkModeInOneList) {
     EXPECT_EQ(scripted.params[pid::WorkMode], WorkModeGeneratorOff);
 }
 
-TEST_F(AntiResonance, GeneratorSwitchIsNotHeldBackByASliderWrite) {
+TEST_F(AntiResonance, GeneratorSwitchWaitsItsTurnBehindASliderWrite) {
     Show(20000, true);
     Slider(1)->setValue(100);
     EXPECT_EQ(Sent(), Sends{"D131=100"});
     Generator()->click();  // the Lev2Queue is busy: the switch goes out after the answer
-    EXPECT_FALSE(win->WriteInFlight());
+    EXPECT_FALSE(drive.GeneratorRunning());
     Answer();
     AnswerAll();
     EXPECT_EQ(Sent(), (Sends{"D154=0", "D160=23"}));
@@ -230,21 +229,15 @@ TEST_F(AntiResonance, FastSliderMovementSendsOneWritePerCompletionAndEndsAtTheFi
 }
 
 // Used to keep showing the values from before a file load until the window was shown again.
-TEST_F(AntiResonance, ALoadedFileMovesTheSlidersExceptAMoveNotSentYet) {
+TEST_F(AntiResonance, ALoadedFileMovesTheSliders) {
     Show(0, false);
-    Slider(1)->setValue(1000);
-    EXPECT_EQ(Sent(), Sends{"D131=1000"});
-    Slider(2)->setValue(300);  // waits for the write in flight
     for (uint16_t id : {pid::Res1Amplitude, pid::Res1Phase, pid::Res2Amplitude, pid::Res2Phase})
         session.mirror.SetU16(id, uint16_t(id * 10));
-    drive.MirrorLoaded();
+    emit drive.MirrorLoaded();
     EXPECT_EQ(Edit(1)->text(), QStringLiteral("1310"));
-    EXPECT_EQ(Edit(2)->text(), QStringLiteral("300"));
+    EXPECT_EQ(Edit(2)->text(), QStringLiteral("1320"));
     EXPECT_EQ(Slider(3)->value(), 1330);
     EXPECT_EQ(Edit(4)->text(), QStringLiteral("1340"));
-    Answer();
-    EXPECT_EQ(Sent(), Sends{"D132=300"});
-    Answer();
     EXPECT_EQ(Sent(), Sends{});
 }
 
@@ -274,7 +267,6 @@ TEST_F(AntiResonance, RefusedWriteIsReportedAndTheSlidersStayAlive) {
         Slider(3)->setValue(Slider(3)->value() + 100);
         ASSERT_EQ(Sent().size(), 1u);
         for (int i = 0; i < 10 && scripted.Waiting(); ++i) Answer(c.code);
-        EXPECT_FALSE(win->WriteInFlight()) << int(c.code);
         ASSERT_EQ(prompt.messages.size(), 1) << int(c.code);
         EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("parameter 133"))) << prompt.messages[0].toStdString();
         EXPECT_TRUE(prompt.messages[0].contains(QString::fromLatin1(c.shown))) << prompt.messages[0].toStdString();
@@ -291,12 +283,34 @@ TEST_F(AntiResonance, NoAnswerToASliderWriteOpensTheFailureDialog) {
     EXPECT_EQ(Sent(), Sends{"D154=4000"});
     Silence();
     EXPECT_EQ(linkLost, 1);
-    EXPECT_FALSE(win->WriteInFlight());
+}
+
+// Used to: a slider write dropped by the lost link (or a reconnect's reset) never
+// completed, the window kept waiting for it, and after Retry no slider move reached the
+// drive.
+TEST_F(AntiResonance, AfterALostLinkAndAReconnectSliderMovesReachTheDrive) {
+    Show(0, true);
+    Slider(1)->setValue(500);
+    EXPECT_EQ(Sent(), Sends{"D131=500"});
+    Slider(2)->setValue(600);  // waits behind the write on the wire
+    Silence();
+    ASSERT_EQ(linkLost, 1);
+    Slider(3)->setValue(700);  // no drive: nothing goes out, the slider shows the drive again
+    EXPECT_EQ(Slider(3)->value(), 0);
+    Sent();
+    Connect();
+    Show(0, true);
+    Slider(1)->setValue(800);
+    EXPECT_EQ(Sent(), Sends{"D131=800"});
+    Answer();
+    Slider(2)->setValue(900);
+    EXPECT_EQ(Sent(), Sends{"D132=900"});
 }
 
 TEST_F(AntiResonance, HelpButtonOpensOneHelpWindow) {
     auto* help = new QWidget(&owner, Qt::Window);
     help->setObjectName(QStringLiteral("TForm17"));
+    win->SetHelpWindow(help);
     Show(0, false);
     Find<QPushButton>(win, "Button2")->click();
     Find<QPushButton>(win, "Button2")->click();

@@ -26,6 +26,7 @@ public:
         port_.onWrite = [this](const std::vector<uint8_t>& frame) { Heard(frame); };
     }
     std::map<uint16_t, int64_t> params;
+    std::string model = "LQ340";        // answered to a read of the model name
     std::vector<std::string> requests;  // every request heard, in order
 
     bool Waiting() const { return waiting_; }
@@ -38,7 +39,9 @@ public:
             return;
         }
         std::vector<uint8_t> data;
-        if (command_ == CmdRead) {
+        if (command_ == CmdRead && id_ == pid::ModelName) {
+            data.assign(model.begin(), model.end());
+        } else if (command_ == CmdRead) {
             const ParamInfo* p = FindParameter(id_);
             const int64_t v = params[id_];
             for (int i = 0; i < (p ? p->Width : 2); ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -89,6 +92,22 @@ protected:
 
     DriveWindowTest() {
         QObject::connect(&drive, &DriveSession::LinkLost, [this] { ++linkLost; });
+        Connect();
+    }
+
+    // Connects and reads the drive back, answering every request, as the program does
+    // before a window may ask for anything; then the poll rests and Sent() starts empty.
+    void Connect() {
+        drive.ConnectDrive(1, 9600, 1);
+        for (int i = 0; i < 2000 && drive.CurrentState() != LinkState::Ready; ++i) {
+            if (scripted.Waiting()) scripted.Answer();
+            timers.Advance(20);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(drive.CurrentState(), LinkState::Ready);
+        drive.StopPoll();
+        AnswerAll();
+        Sent();
     }
 
     // Requests heard since the last call.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/MainWindow.h"
+#include "dialogs/MotorDataWindow.h"
 #include "core/DriveSession.h"
 #include "core/Session.h"
 #include "tests/support/FakePort.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
 
     auto* motor = win.findChild<QWidget*>(QStringLiteral("TForm12"));
     motor->show();
-    drive.Dialogs().MotorReadDone(Answered, nullptr, 0);
+    static_cast<MotorDataWindow*>(motor)->MotorReadDone({});
     QApplication::processEvents();
     motor->grab().save(out + "/motor" + suffix);
     motor->findChild<QTabWidget*>()->setCurrentIndex(1);

@@ -41,7 +41,7 @@ TEST_F(MainWindowHooks, StatusBarTellsThatTheGeneratorRunsUntilItIsSwitchedOff) 
     EXPECT_EQ(note->text(), QStringLiteral("speed generator running"));
 
     // Switched off (the window's side of it is in AntiResonance.GeneratorSwitch...).
-    drive->SetGeneratorRunning(false);
+    drive->Run(DriveCommand::Generator, {{pid::GeneratorSpeed, 0}, {pid::WorkMode, WorkModeGeneratorOff}});
     EXPECT_EQ(note->text(), QString());
 }
 

@@ -1,5 +1,5 @@
-// The motor-parameter window reads MotorReadList on every showing and fills its edits
-// from the last record's completion.
+// The motor-parameter window asks for the motor data on every showing and fills its edits
+// when the request is done.
 #include <QLineEdit>
 #include <QTest>
 
@@ -65,15 +65,32 @@ TEST_F(MotorData, NoAnswerKeepsTheEarlierTextsAndOpensTheFailureDialog) {
     EXPECT_EQ(Text("Edit12"), QStringLiteral("1000"));
 }
 
-TEST_F(MotorData, AReadRefusedWhileAnotherWriteIsOnItsWayGoesOutAfterIt) {
-    ASSERT_TRUE(drive.SendList(Lev2Queue, session.lists.WriteParam0List));
+TEST_F(MotorData, AReadAskedWhileAnotherWriteIsOnItsWayGoesOutAfterIt) {
+    ASSERT_EQ(drive.WriteParameter(pid::Cp, 5, {0, 32767}), WriteOutcome::Queued);
     Show();
-    EXPECT_EQ(Sent(), Sends{"D0=0"});
+    EXPECT_EQ(Sent(), Sends{"D0=5"});
     Answer();
-    // Tried again on the window's own timer once the queue is free.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.Waiting(); }, 5000));
     AnswerAll();
     EXPECT_EQ(Sent(), (Sends{"C127", "C128", "C129", "C130"}));
+}
+
+// Used to drop the drive's refusal without a word.
+TEST_F(MotorData, ARefusedReadIsToldAndTheEditsKeepWhatTheyShowed) {
+    scripted.params[pid::EncoderLines] = 1000;
+    Show();
+    AnswerAll();
+    ASSERT_EQ(Text("Edit12"), QStringLiteral("1000"));
+    session.settings.LanguageIndex = 1;
+    scripted.params[pid::EncoderLines] = 7;
+    Show();
+    Answer();
+    Answer();
+    Answer(6);  // the encoder lines
+    AnswerAll();
+    QApplication::processEvents();
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].contains("refused the read of parameter 129")) << prompt.messages[0].toStdString();
+    EXPECT_EQ(Text("Edit12"), QStringLiteral("1000"));
 }
 
 }  // namespace

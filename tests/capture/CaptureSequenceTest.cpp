@@ -206,7 +206,7 @@ TEST_F(CaptureTest, SingleEndsAfterOnePicture) {
     EXPECT_EQ(ends, std::vector<CaptureEnd>{CaptureEnd::Single});
 }
 
-TEST_F(CaptureTest, NoAnswerReportsTheLostLinkAndTheSentEchoDoesNothing) {
+TEST_F(CaptureTest, NoAnswerEndsTheCaptureAndTheSentEchoDoesNothing) {
     StartAndComplete();
     drive.Take();
     capture.SamplesDataDone(Sent, nullptr, 0);
@@ -214,7 +214,7 @@ TEST_F(CaptureTest, NoAnswerReportsTheLostLinkAndTheSentEchoDoesNothing) {
     EXPECT_TRUE(drive.Take().empty());
     EXPECT_TRUE(ends.empty());
     capture.SamplesDataDone(NoAnswer, nullptr, 0);
-    EXPECT_EQ(drive.Take(), (Log{"lost"}));
+    EXPECT_EQ(drive.Take(), (Log{"end"}));
     EXPECT_EQ(ends, std::vector<CaptureEnd>{CaptureEnd::NoAnswer});
 }
 

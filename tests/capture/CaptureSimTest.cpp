@@ -55,7 +55,7 @@ struct CaptureSim {
     bool Open(int32_t baud) {
         if (!bus.Start() || !bus.Connect(baud, 1)) return false;
         bus.session.link.SetFrameLog(&frames);
-        capture = std::make_unique<CaptureSequence>(bus.drive);
+        capture = std::make_unique<CaptureSequence>(bus.drive.Capture());
         capture->OnEnded = [this](CaptureEnd e) { ends.push_back(e); };
         capture->OnPicture = [this](const CaptureResult&) { ++pictures; };
         capture->SendSetup();

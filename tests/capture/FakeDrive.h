@@ -1,11 +1,12 @@
 #pragma once
-// A DriveAccess that records what the capture asks of the RunQueue (lists queued, run
-// delays, run-next offsets, 131 reports) instead of sending anything. Tests call the
-// completion procedures themselves with the recorder's answers.
+// A DriveAccess and CaptureAccess that records what is asked of the drive (recorder lists
+// queued, run delays, run-next offsets, the end of a capture, writes) instead of sending
+// anything. Tests call the completion procedures themselves with the recorder's answers.
 #include <QString>
 #include <string>
 #include <vector>
 
+#include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
 #include "core/UiPrompt.h"
 #include "model/CommandLists.h"
@@ -18,7 +19,7 @@ public:
     void ShowText(const QString&) override {}
 };
 
-class FakeDriveAccess : public DriveAccess {
+class FakeDriveAccess : public DriveAccess, public CaptureAccess {
 public:
     ParameterMirror mirror;
     TraceBlock trace;
@@ -28,52 +29,49 @@ public:
     UiPrompt* prompt = &nullPrompt;  // a window test puts a recording prompt here
     uint8_t language = 0;
     bool canSend = true;
+    NotTaken whyNot = NotTaken::NotReady;
+    std::function<void(CaptureCut)> cut;
 
-    // "run TraceStartList", "delay 100", "next 0", "lost", "write 70=1200"
+    // "run TraceStartList", "delay 100", "next 0", "end", "write 70=1200"
     std::vector<std::string> log;
 
+    // --- DriveAccess
     const ParameterMirror& Mirror() const override { return mirror; }
-    const CommandLists& Lists() const override { return lists; }
     uint8_t Language() const override { return language; }
     UiPrompt& Prompt() override { return *prompt; }
-    DialogSlots& Dialogs() override { return callbacks; }
-    ScopeSlots& Scope() override { return callbacks; }
-    FileSlots& Files() override { return callbacks; }
-    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range) override {
+    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode) override {
         if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
         log.push_back("write " + std::to_string(id) + "=" + std::to_string(value));
         return WriteOutcome::Queued;
     }
-    bool SendList(QueueLevel level, const CommandList& list) override {
+    RequestId Run(DriveCommand, std::initializer_list<StoredValue>) override { return 0; }
+    NotTaken WhyNotTaken() const override { return whyNot; }
+    PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
+    bool GeneratorRunning() const override { return false; }
+    uint8_t Address() const override { return 1; }
+    CaptureAccess& Capture() override { return *this; }
+
+    // --- CaptureAccess
+    TraceBlock& Trace() override { return trace; }
+    ScopeSlots& Slots() override { return callbacks; }
+    bool SendRecorder(RecorderList list, int channel) override {
         if (!canSend) return false;
-        log.push_back(std::string(level == RunQueue ? "run " : "queue ") + Name(list));
+        log.push_back("run " + Name(list, channel));
         return true;
     }
-    PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
-    // The last WatchMirrorLoaded watcher; a test calls it as a file load does.
-    std::function<void()> mirrorLoaded;
-    PollRegistration WatchMirrorLoaded(std::function<void()> onLoaded) override {
-        mirrorLoaded = std::move(onLoaded);
-        return {};
-    }
-    TraceBlock& Trace() override { return trace; }
     void SetRunDelay(uint16_t ms) override { log.push_back("delay " + std::to_string(ms)); }
     void SetRunNext(uint8_t offset) override { log.push_back("next " + std::to_string(offset)); }
-    bool StoreAndSend(std::initializer_list<StoredValue>, const CommandList& list) override {
-        return SendList(Lev2Queue, list);
-    }
-    void SetGeneratorRunning(bool) override {}
-    bool GeneratorRunning() const override { return false; }
-    void ReportNoAnswer() override { log.push_back("lost"); }
-    uint8_t Address() const override { return 1; }
+    void EndCapture() override { log.push_back("end"); }
+    void OnCut(std::function<void(CaptureCut)> c) override { cut = std::move(c); }
 
-    std::string Name(const CommandList& l) const {
-        if (l.Records == lists.TraceSetupList.Records) return "TraceSetupList";
-        if (l.Records == lists.TraceTimeList.Records) return "TraceTimeList";
-        if (l.Records == lists.TraceStartList.Records) return "TraceStartList";
-        for (int ch = 0; ch < TraceChannels; ++ch)
-            if (l.Records == lists.TraceVariableList(ch).Records) return "TraceVariableList" + std::to_string(ch);
-        return "list" + std::to_string(l.Count);
+    static std::string Name(RecorderList list, int channel) {
+        switch (list) {
+            case RecorderList::Setup: return "TraceSetupList";
+            case RecorderList::TraceTime: return "TraceTimeList";
+            case RecorderList::Start: return "TraceStartList";
+            case RecorderList::Channel: return "TraceVariableList" + std::to_string(channel);
+        }
+        return "?";
     }
     std::vector<std::string> Take() {
         std::vector<std::string> out;

@@ -38,7 +38,7 @@ TEST_F(ConnectorTest, WakesAtTheRightTimesAndSwitchesTo115200BeforeIdentify) {
     EXPECT_EQ(session.mirror.GetI32(53), 115200);
     EXPECT_EQ(session.progressCounter, 0);
     EXPECT_EQ(session.link.SlaveAddress, 1);
-    EXPECT_FALSE(drive.IsConnecting());
+    EXPECT_EQ(drive.CurrentState(), LinkState::Identifying);  // the test took the identify answer
     EXPECT_FALSE(session.link.IsHeld());
 }
 
@@ -100,8 +100,7 @@ TEST_F(ConnectorTest, NothingButTheWakeUpByteGoesOutAt110Baud) {
     drive.StartPoll();
     drive.ConnectDrive(1, 9600, 1);
     EXPECT_FALSE(drive.IsPolling());
-    const CommandList write = session.lists.WriteParamList(pid::Cp);
-    EXPECT_EQ(drive.SendList(Lev2Queue, write), false);
+    EXPECT_EQ(drive.Run(DriveCommand::AutoTune), 0u);
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::NotSent);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 0);
     drive.RdErrorIntvalTimer();

@@ -179,6 +179,19 @@ protected:
 
     void Run(int ms) { RunBus(bus, timers, ms); }
 
+    // Connects to the drive at address at 9600 baud and reads it back, as the program does
+    // before any window may ask for something; then the poll rests and the port's record
+    // of writes starts empty. The bus must hold the drive.
+    void ConnectReady(uint8_t address = 1) {
+        drive.ConnectDrive(1, 9600, address);
+        for (int i = 0; i < 100 && drive.CurrentState() != LinkState::Ready; ++i) Run(100);
+        ASSERT_EQ(drive.CurrentState(), LinkState::Ready);
+        drive.StopPoll();
+        Run(100);
+        port.written.clear();
+        port.ClearEvents();
+    }
+
     FakeTimerFactory timers;
     TimedPort port{timers};
     FakeBus bus{port};

@@ -43,7 +43,7 @@ TEST_F(DriveSessionTest, ConnectReadBackPollAndLinkLost) {
     EXPECT_EQ(progress.size(), 34u);
     EXPECT_EQ(readBackDone, 1);
     EXPECT_EQ(ready, QStringList{"TR560"});
-    EXPECT_EQ(drive.CurrentPhase(), DriveSession::Phase::Connected);
+    EXPECT_EQ(drive.CurrentState(), LinkState::Ready);
     EXPECT_TRUE(drive.IsPolling());
     // The second read-back request waits 100 ms after the first answer.
     EXPECT_GE(TimeOf("C1@1") - TimeOf("C0@1"), 100);
@@ -57,7 +57,7 @@ TEST_F(DriveSessionTest, ConnectReadBackPollAndLinkLost) {
     Run(2000);
     EXPECT_EQ(linkLost, 1);
     EXPECT_FALSE(drive.IsPolling());
-    EXPECT_EQ(drive.CurrentPhase(), DriveSession::Phase::Idle);
+    EXPECT_EQ(drive.CurrentState(), LinkState::Lost);
     const size_t after = port.written.size();
     Run(2000);
     EXPECT_EQ(port.written.size(), after);
@@ -100,7 +100,7 @@ TEST_F(DriveSessionTest, ARefusedReadBackRecordEndsTheReadBackWithItsName) {
         EXPECT_TRUE(failed[0].contains("99")) << failed[0].toStdString();
         EXPECT_TRUE(ready.isEmpty());
         EXPECT_FALSE(drive.IsPolling());
-        EXPECT_NE(drive.CurrentPhase(), DriveSession::Phase::Connected);
+        EXPECT_EQ(drive.CurrentState(), LinkState::Idle);
     }
 }
 
@@ -158,8 +158,7 @@ TEST_F(DriveSessionTest, PollRegistrationsChooseTheListAndSlowCyclesDoNotPileUp)
 
 TEST_F(DriveSessionTest, WriteParameterComparesChecksStoresAndQueues) {
     bus.drives = {{1}};
-    ASSERT_EQ(port.Open(), PortOpenError::None);
-    session.link.SlaveAddress = 1;
+    ConnectReady();
     session.mirror.SetI16(pid::Cp, 1000);
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 1000, {0, 32767}), WriteOutcome::Unchanged);
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 40000, {0, 32767}), WriteOutcome::OutOfRange);
@@ -179,7 +178,7 @@ TEST_F(DriveSessionTest, WriteParameterComparesChecksStoresAndQueues) {
     ASSERT_TRUE(session.link.IsLinkLost());
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 1400, {0, 32767}), WriteOutcome::NotSent);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1300);
-    EXPECT_FALSE(drive.SendList(Lev2Queue, session.lists.EepromSaveList));
+    EXPECT_EQ(drive.SaveEeprom(session.lists.EepromSaveList), 0u);
 }
 
 }  // namespace

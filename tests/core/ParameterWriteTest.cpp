@@ -15,11 +15,11 @@ class ParameterWriteTest : public CoreTest {
 protected:
     ParameterWriteTest() {
         bus.drives = {{1}};
-        EXPECT_EQ(port.Open(), PortOpenError::None);
-        session.link.SlaveAddress = 1;
-        QObject::connect(&drive, &DriveSession::WriteRefused,
-                         [this](uint16_t id, uint16_t status) { refused.push_back({id, status}); });
+        QObject::connect(&drive, &DriveSession::WriteRefused, [this](const RequestResult& r) {
+            refused.push_back({r.id, r.code == 0 ? uint16_t{Failed} : uint16_t{r.code}});
+        });
     }
+    void SetUp() override { ConnectReady(); }
     std::vector<std::pair<uint16_t, uint16_t>> refused;
 };
 
@@ -41,8 +41,8 @@ TEST_F(ParameterWriteTest, WritesWhileTheQueueIsBusyGoOutOnceWithTheLatestValue)
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
-TEST_F(ParameterWriteTest, AWriteWaitsForAnotherWindowsList) {
-    ASSERT_TRUE(drive.SendList(Lev2Queue, session.lists.MotorReadList));
+TEST_F(ParameterWriteTest, AWriteWaitsForAnotherWindowsRequest) {
+    ASSERT_NE(drive.Run(DriveCommand::MotorRead), 0u);
     EXPECT_EQ(drive.WriteParameter(pid::MicroStep, 16, {0, 65535}), WriteOutcome::Queued);
     Run(300);
     EXPECT_EQ(Frames(port), (std::vector<std::string>{"C127", "C128", "C129", "C130", "D135=16"}));
@@ -64,7 +64,8 @@ TEST_F(ParameterWriteTest, ARefusedWriteIsReportedPutBackAndReadBack) {
         d.values[pid::MicroStep] = {32, 0};
         session.mirror.SetU16(pid::MicroStep, 32);
         std::vector<uint16_t> restored;
-        PollRegistration watch = drive.WatchRestored([&](uint16_t id) {
+        QObject watch;
+        QObject::connect(&drive, &DriveAccess::ValueRestored, &watch, [&](uint16_t id) {
             restored.push_back(id);
             restored.push_back(session.mirror.GetU16(id));
         });
@@ -101,8 +102,8 @@ TEST_F(ParameterWriteTest, RefusalTextNamesParameterAndCodeInBothLanguages) {
 
 TEST_F(ParameterWriteTest, AlwaysWritesEvenAnEqualValue) {
     session.mirror.SetU16(pid::StatusWord, 0);
-    EXPECT_EQ(drive.WriteParameterAlways(pid::StatusWord, 0), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameterAlways(pid::StatusWord, 0x41), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0x41, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
     Run(100);
     EXPECT_EQ(Frames(port), (std::vector<std::string>{"D137=0", "D137=65"}));
 }
@@ -113,8 +114,8 @@ TEST_F(ParameterWriteTest, APollAnswerDoesNotUndoAWaitingWrite) {
     std::vector<int16_t> shown;
     PollRegistration poll =
         drive.RegisterPoll(PollKind::Parameters, [&] { shown.push_back(session.mirror.GetI16(pid::Cp)); });
-    // Another list holds the Lev2Queue, so the write waits while the poll reads Cp.
-    ASSERT_TRUE(drive.SendList(Lev2Queue, session.lists.MotorReadList));
+    // Another request holds the Lev2Queue, so the write waits while the poll reads Cp.
+    ASSERT_NE(drive.Run(DriveCommand::MotorRead), 0u);
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
     drive.RdErrorIntvalTimer();
     Run(300);

@@ -174,34 +174,30 @@ TEST_F(ParameterSettingTest, AutoTuneOutcomes) {
     Run(20);
     EXPECT_EQ(Sent(), Frames{"H0"});
     EXPECT_TRUE(Messages().isEmpty());  // answered
+    // Every end of the request, as the request path tells it; a refusal after the
+    // re-sends used to go unreported.
     struct Case {
-        uint16_t status;
+        RequestResult result;
         const char* message;
     };
     const Case cases[] = {
-        {0, ""},
-        {Failed, ""},
-        {ordalis::Sent, ""},
-        {10, "Driver in fault or disable,Can not perform this function"},
-        {133, "Come back Error code 0085"},
-        {Retrying, "Come back Error code 0081"},
-        {2, "Come back Error code 0002"},
+        {{Outcome::Done}, ""},
+        {{Outcome::NoAnswer}, ""},  // the session reports the lost link
+        {{Outcome::Dropped}, ""},
+        {{Outcome::Refused, 10}, "Driver in fault or disable,Can not perform this function"},
+        {{Outcome::Refused, 0}, "Come back Error code 0084"},
+        {{Outcome::Refused, 133}, "Come back Error code 0085"},
+        {{Outcome::Refused, 2}, "Come back Error code 0002"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
-        session.callbacks.AutoTuneDone(c.status, nullptr, 0);
-        EXPECT_EQ(Messages(), QStringList{}) << "no box inside the link's callback";
-        Run(5);
+        SCOPED_TRACE(c.message);
+        window.AutoTuneDone(c.result);
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(Messages(), message.isEmpty() ? QStringList{} : QStringList{message});
     }
     session.settings.LanguageIndex = 0;
-    session.callbacks.AutoTuneDone(10, nullptr, 0);
-    Run(5);
+    window.AutoTuneDone({Outcome::Refused, 10});
     EXPECT_EQ(Messages(), QStringList{QString::fromUtf8("驱动器禁能或异常，不能执行该项操作")});
-    session.callbacks.AutoTuneDone(NoAnswer, nullptr, 0);
-    Run(5);
-    EXPECT_EQ(linkLost, 1);
 }
 
 }  // namespace

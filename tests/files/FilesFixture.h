@@ -134,7 +134,7 @@ protected:
         session.mirror.SetModelName(model);
         drive.IdentifyDone(Answered);
         Pump();
-        ASSERT_EQ(drive.CurrentPhase(), DriveSession::Phase::Connected);
+        ASSERT_EQ(drive.CurrentState(), LinkState::Ready);
         ASSERT_EQ(drive.IsPolling(), model != "HV120");
         bus.heard.clear();
     }

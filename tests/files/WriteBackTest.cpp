@@ -147,7 +147,9 @@ TEST_F(WriteBackTest, NothingIsLoadedWithoutAConnectedDrive) {
 TEST_F(WriteBackTest, WatchersHearOfTheLoadedValues) {
     Connect();
     std::vector<uint16_t> seen;  // the micro-step the mirror held at each call
-    PollRegistration watch = drive.WatchMirrorLoaded([&] { seen.push_back(session.mirror.GetU16(pid::MicroStep)); });
+    auto watch = std::make_unique<QObject>();
+    QObject::connect(&drive, &DriveAccess::MirrorLoaded, watch.get(),
+                     [&] { seen.push_back(session.mirror.GetU16(pid::MicroStep)); });
     MakeFile(341);
     EXPECT_FALSE(files.LoadFile(file));  // another model's file
     EXPECT_TRUE(seen.empty());
@@ -156,7 +158,7 @@ TEST_F(WriteBackTest, WatchersHearOfTheLoadedValues) {
     EXPECT_EQ(seen, std::vector<uint16_t>{105});
     Pump();
     EXPECT_EQ(seen.size(), 1u);
-    watch.Release();
+    watch.reset();
     ASSERT_TRUE(files.LoadFile(file));
     EXPECT_EQ(seen.size(), 1u);
 }

@@ -99,8 +99,7 @@ TEST_F(GainsTest, ALoadedFileRefillsTheEditsButTheEntryBeingTyped) {
     drive.mirror.SetI16(pid::Cp, 1200);
     drive.mirror.SetI16(pid::Vp, 333);
     drive.mirror.SetU16(pid::Res2Phase, 777);
-    ASSERT_TRUE(drive.mirrorLoaded);
-    drive.mirrorLoaded();
+    emit drive.MirrorLoaded();
     EXPECT_EQ(cp->text(), "900");
     EXPECT_EQ(Find<QLineEdit>("Edit11")->text(), "333");
     EXPECT_EQ(Find<QLineEdit>("Edit18")->text(), "777");

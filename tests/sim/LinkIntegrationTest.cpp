@@ -106,11 +106,12 @@ TEST(LinkOverSimulator, PollListsWriteWithReadBackAndAutoTuneRefusal)
 
     // Auto-tune with the motor freed (software disable): condition code 10.
     std::vector<uint16_t> tune;
-    t.session.callbacks.AutoTuneDone = [&](uint16_t s, const uint8_t*, uint8_t) { tune.push_back(s); };
+    CommandRecord study = t.session.lists.AutoTuneList.Records[0];
+    study.Callback = [&](uint16_t s, const uint8_t*, uint8_t) { tune.push_back(s); };
     m.SetU16(137, 1 << 6);
     link.SendLev2List(t.session.lists.FreeMotorList);
     ASSERT_TRUE(t.RunIdle());
-    link.SendLev2List(t.session.lists.AutoTuneList);
+    link.SendLev2List(&study, 1);
     ASSERT_TRUE(t.RunIdle());
     ASSERT_EQ(tune, std::vector<uint16_t>{10});
 
@@ -118,7 +119,7 @@ TEST(LinkOverSimulator, PollListsWriteWithReadBackAndAutoTuneRefusal)
     m.SetU16(137, 0);
     link.SendLev2List(t.session.lists.ClearFaultList);
     ASSERT_TRUE(t.RunIdle());
-    link.SendLev2List(t.session.lists.AutoTuneList);
+    link.SendLev2List(&study, 1);
     ASSERT_TRUE(t.RunIdle());
     ASSERT_EQ(tune.back(), Answered);
     const int16_t ls = static_cast<int16_t>(Factory("TR560", 1, 127));

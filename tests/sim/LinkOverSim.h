@@ -56,7 +56,7 @@ public:
         const bool ok = RunUntil([&] { return identified; }) && identifyStatus == Answered;
         session.callbacks.IdentifyDone = nullptr;
         // The connector may still be releasing the link after the switch.
-        return ok && RunUntil([&] { return !connector.IsConnecting(); });
+        return ok && RunUntil([&] { return connector.CurrentState() == LinkState::Identifying; });
     }
 
     // Sends a RunQueue list and waits until the link is idle again.

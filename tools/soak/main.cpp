@@ -135,7 +135,7 @@ int Run(const Options& o) {
     QElapsedTimer clock;
     clock.start();
     window.show();
-    if (!WaitUntil([&] { return drive.CurrentPhase() == DriveSession::Phase::Connected && drive.IsPolling(); },
+    if (!WaitUntil([&] { return drive.CurrentState() == LinkState::Ready && drive.IsPolling(); },
                    o.modelWaitSeconds * 1000)) {
         Print(QStringLiteral("no drive read back and polled within %1 s; messages: %2")
                   .arg(o.modelWaitSeconds)

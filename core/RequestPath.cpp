@@ -1,0 +1,373 @@
+#include "core/RequestPath.h"
+
+#include <algorithm>
+
+#include "core/Deferred.h"
+#include "core/Session.h"
+
+namespace ordalis {
+
+namespace {
+bool Final(uint16_t status) { return status != Retrying && status != Sent; }
+
+// 132 (error answers to every re-send) becomes code 0; a drive's condition code stays.
+uint8_t RefusalCode(uint16_t status) { return status == Failed ? 0 : static_cast<uint8_t>(status); }
+}  // namespace
+
+RequestPath::RequestPath(Session& state, QObject* context, Hooks hooks)
+    : state_(state), context_(context), hooks_(std::move(hooks)) {}
+
+RequestPath::~RequestPath() = default;
+
+int64_t RequestPath::MirrorValue(uint16_t id) const {
+    const ParamInfo* p = FindParameter(id);
+    if (!p) return 0;
+    switch (p->Type) {
+        case ParamType::I16: return state_.mirror.GetI16(id);
+        case ParamType::U16: return state_.mirror.GetU16(id);
+        case ParamType::I32: return state_.mirror.GetI32(id);
+        case ParamType::Text: break;
+    }
+    return 0;
+}
+
+void RequestPath::Store(uint16_t id, int64_t value) {
+    const ParamInfo* p = FindParameter(id);
+    if (!p) return;
+    switch (p->Type) {
+        case ParamType::I16: state_.mirror.SetI16(id, static_cast<int16_t>(value)); break;
+        case ParamType::U16: state_.mirror.SetU16(id, static_cast<uint16_t>(value)); break;
+        case ParamType::I32: state_.mirror.SetI32(id, static_cast<int32_t>(value)); break;
+        case ParamType::Text: break;
+    }
+}
+
+void RequestPath::StoreValues(const std::vector<StoredValue>& values) {
+    for (const StoredValue& v : values) Store(v.id, v.value);
+}
+
+bool RequestPath::Waiting(JobKind kind, uint16_t id) const {
+    return std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.kind == kind && j.id == id; });
+}
+
+NotTaken RequestPath::WhyNotTaken() const {
+    return hooks_.ready() ? NotTaken::WritingBack : NotTaken::NotReady;
+}
+
+// ---------------------------------------------------------------- Lev2Queue requests
+
+WriteOutcome RequestPath::Write(uint16_t id, int64_t value, ValueRange range, WriteMode mode) {
+    const ParamInfo* p = FindParameter(id);
+    if (!p || p->Type == ParamType::Text) return WriteOutcome::Unknown;
+    if (mode == WriteMode::IfChanged && MirrorValue(id) == value) return WriteOutcome::Unchanged;
+    if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
+    // A write that cannot go out is not stored either: the mirror keeps matching the drive.
+    if (!hooks_.ready()) return WriteOutcome::NotSent;
+    const int64_t prior = MirrorValue(id);
+    Store(id, value);
+    const auto waiting =
+        std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.kind == JobKind::Write && j.id == id; });
+    if (waiting != jobs_.end()) {
+        waiting->value = value;  // keeps its place: sent once, with the latest value
+    } else {
+        Job job{JobKind::Write};
+        job.id = id;
+        job.value = value;
+        job.prior = prior;
+        jobs_.push_back(std::move(job));
+    }
+    Pump();
+    return WriteOutcome::Queued;
+}
+
+void RequestPath::ReadBack(uint16_t id) {
+    if (!FindParameter(id) || Waiting(JobKind::Read, id)) return;
+    Job job{JobKind::Read};
+    job.id = id;
+    jobs_.push_back(std::move(job));
+    Pump();
+}
+
+RequestId RequestPath::Take(Job job) {
+    if (!hooks_.ready()) return 0;
+    job.request = ++nextRequest_;
+    const RequestId id = job.request;
+    jobs_.push_back(std::move(job));
+    Pump();
+    return id;
+}
+
+RequestId RequestPath::Read(uint16_t id) {
+    if (!FindParameter(id)) return 0;
+    Job job{JobKind::Read};
+    job.id = id;
+    return Take(std::move(job));
+}
+
+RequestId RequestPath::Command(const CommandList& list, std::vector<StoredValue> values) {
+    if (list.Count <= 0 || !hooks_.ready()) return 0;
+    StoreValues(values);
+    Job job{JobKind::Command};
+    job.list = list;
+    job.stored = std::move(values);
+    return Take(std::move(job));
+}
+
+RequestId RequestPath::Eeprom(const CommandList& list) {
+    if (list.Count <= 0) return 0;
+    Job job{JobKind::Command};
+    job.list = list;
+    job.afterWriteBack = true;
+    return Take(std::move(job));
+}
+
+void RequestPath::OverlayPending() {
+    if (inFlight_) {
+        if (inFlight_->kind == JobKind::Write) Store(inFlight_->id, inFlight_->value);
+        StoreValues(inFlight_->stored);
+    }
+    for (const Job& j : jobs_) {
+        if (j.kind == JobKind::Write) Store(j.id, j.value);
+        StoreValues(j.stored);
+    }
+}
+
+void RequestPath::PumpLater() {
+    std::weak_ptr<char> alive = alive_;
+    RunDeferred(context_, [this, alive] {
+        if (!alive.expired()) Pump();
+    });
+}
+
+// An EEPROM save stores what the drive holds: it waits until a write-back has ended.
+bool RequestPath::HeldBack(const Job& job) const { return job.afterWriteBack && WritingBack(); }
+
+// One list of ours on the Lev2Queue at a time; the next goes when it has completed.
+void RequestPath::Pump() {
+    if (inFlight_ || jobs_.empty() || !hooks_.ready()) return;
+    // Nobody else loads the Lev2Queue: busy here means our last list is still ending
+    // (its completion pumps again).
+    if (state_.link.Queue(Lev2Queue).busy || HeldBack(jobs_.front())) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    const uint64_t serial = ++serial_;
+    std::weak_ptr<char> alive = alive_;
+    auto done = [this, alive, serial](int index) {
+        return [this, alive, serial, index](uint16_t status, const uint8_t*, uint8_t) {
+            if (!alive.expired()) Lev2Completed(serial, index, status);
+        };
+    };
+    records_.clear();
+    if (job.kind == JobKind::Write) {
+        const ParamInfo* p = FindParameter(job.id);
+        const auto v = static_cast<uint32_t>(job.value);
+        for (int i = 0; i < 4; ++i) data_[i] = static_cast<uint8_t>(v >> (8 * i));
+        records_.push_back({CmdWrite, job.id, p->Width, data_, p->Width, done(0)});
+    } else if (job.kind == JobKind::Read) {
+        const ParamInfo* p = FindParameter(job.id);
+        const FieldRef f = state_.mirror.Field(job.id);
+        CommandRecord read{CmdRead, job.id, p->ReadLen, f.Data, f.Capacity, done(0)};
+        read.TextTarget = p->Type == ParamType::Text;
+        records_.push_back(read);
+    } else {
+        // A poll answer may have put the drive's older values over what this command writes.
+        StoreValues(job.stored);
+        for (int i = 0; i < job.list.Count; ++i) {
+            CommandRecord r = job.list.Records[i];
+            r.Callback = done(i);
+            records_.push_back(std::move(r));
+        }
+    }
+    inFlightCount_ = static_cast<int>(records_.size());
+    inFlightRefusal_.reset();
+    inFlight_ = std::move(job);
+    state_.link.SendLev2List(records_.data(), inFlightCount_);
+}
+
+void RequestPath::Lev2Completed(uint64_t serial, int index, uint16_t status) {
+    if (!inFlight_ || serial != serial_ || !Final(status)) return;
+    if (status == NoAnswer) {
+        const Job job = std::move(*inFlight_);
+        inFlight_.reset();
+        Ended(job, {Outcome::NoAnswer, 0, 0});
+        if (hooks_.noAnswer) hooks_.noAnswer();
+        return;
+    }
+    if (status != Answered && !inFlightRefusal_) {
+        const uint16_t id = inFlight_->kind == JobKind::Command ? inFlight_->list.Records[index].ParamId : inFlight_->id;
+        inFlightRefusal_ = RequestResult{Outcome::Refused, RefusalCode(status), id};
+    }
+    if (index + 1 < inFlightCount_) return;  // more records of the list to come
+    const Job job = std::move(*inFlight_);
+    inFlight_.reset();
+    Ended(job, inFlightRefusal_.value_or(RequestResult{}));
+    // The Lev2Queue is still busy until this completion has returned.
+    PumpLater();
+}
+
+void RequestPath::Ended(const Job& job, const RequestResult& result) {
+    switch (job.kind) {
+        case JobKind::Write: WriteDone(job, result); break;
+        case JobKind::Read: ReadDone(job, result); break;
+        case JobKind::Command: break;
+    }
+    if (job.request && hooks_.done) hooks_.done(job.request, result);
+}
+
+void RequestPath::WriteDone(const Job& job, const RequestResult& result) {
+    if (result.outcome == Outcome::NoAnswer || result.outcome == Outcome::Dropped) return;
+    const auto next = std::find_if(jobs_.begin(), jobs_.end(),
+                                   [&](const Job& j) { return j.kind == JobKind::Write && j.id == job.id; });
+    if (result.outcome == Outcome::Done) {
+        // The drive holds it now, whatever a poll read before the write put in the mirror.
+        if (next == jobs_.end()) Store(job.id, job.value);
+        else next->prior = job.value;
+        return;
+    }
+    if (next != jobs_.end()) {
+        next->prior = job.prior;  // a newer value is on its way and decides
+    } else {
+        Store(job.id, job.prior);
+        if (hooks_.restored) hooks_.restored(job.id);
+        if (!Waiting(JobKind::Read, job.id)) {
+            Job read{JobKind::Read};
+            read.id = job.id;
+            jobs_.push_back(std::move(read));
+        }
+    }
+    if (hooks_.writeRefused) hooks_.writeRefused(result);
+}
+
+void RequestPath::ReadDone(const Job& job, const RequestResult& result) {
+    if (result.outcome != Outcome::Done) return;  // the mirror keeps the last value known
+    const auto next = std::find_if(jobs_.begin(), jobs_.end(),
+                                   [&](const Job& j) { return j.kind == JobKind::Write && j.id == job.id; });
+    if (next != jobs_.end()) {
+        next->prior = MirrorValue(job.id);
+        Store(job.id, next->value);
+        return;
+    }
+    if (hooks_.restored) hooks_.restored(job.id);
+}
+
+// ---------------------------------------------------------------- RunQueue jobs
+
+bool RequestPath::WriteBack(const CommandList& list) {
+    if (!hooks_.ready() || WritingBack() || list.Count <= 0) return false;
+    writeBackList_ = list;
+    writeBackWaiting_ = true;
+    // A running capture ends at its next answer; a recorder set-up list is let finish.
+    if (runOwner_ == RunOwner::None) StartWaitingWriteBack();
+    return true;
+}
+
+void RequestPath::StartWaitingWriteBack() {
+    if (!writeBackWaiting_ || runOwner_ != RunOwner::None) return;
+    writeBackWaiting_ = false;
+    runOwner_ = RunOwner::WriteBack;
+    SendRun(writeBackList_);
+}
+
+bool RequestPath::Capture(const CommandList& list, bool start) {
+    if (!hooks_.ready() || WritingBack() || list.Count <= 0) return false;
+    runOwner_ = RunOwner::Capture;
+    if (start) capturing_ = true;
+    SendRun(list);
+    return true;
+}
+
+void RequestPath::EndCapture() {
+    if (runOwner_ != RunOwner::Capture) return;
+    if (capturing_) {
+        // A refused or unanswered record must not let the list start over, and a closed
+        // window's capture must not hold the RunQueue.
+        capturing_ = false;
+        state_.link.StopRunQueue();
+        state_.link.SetRunDelay(0);
+    }
+    RunMayHaveEnded();
+}
+
+void RequestPath::SendRun(const CommandList& list) {
+    const uint64_t serial = ++runSerial_;
+    std::weak_ptr<char> alive = alive_;
+    runRecords_.assign(list.Records, list.Records + list.Count);
+    for (CommandRecord& r : runRecords_) {
+        r.Callback = [this, alive, serial, own = r.Callback](uint16_t status, const uint8_t* data, uint8_t n) {
+            if (alive.expired()) {
+                if (own) own(status, data, n);
+                return;
+            }
+            RunCompleted(serial, status, own, status, data, n);
+        };
+    }
+    state_.link.SendRunList(runRecords_.data(), static_cast<int>(runRecords_.size()));
+}
+
+void RequestPath::RunCompleted(uint64_t serial, uint16_t status, const CompletionCallback& own, uint16_t s,
+                               const uint8_t* data, uint8_t n) {
+    const bool current = serial == runSerial_;
+    if (current && writeBackWaiting_ && capturing_ && Final(status) && status != NoAnswer) {
+        // A file load takes the line at the capture's next answer: the capture ends here,
+        // nothing more of its list goes out, and the write-back starts.
+        capturing_ = false;
+        runOwner_ = RunOwner::None;
+        ++runSerial_;
+        state_.link.StopRunQueue();
+        state_.link.SetRunDelay(0);
+        if (captureCut_) captureCut_(CaptureCut::FileLoad);
+        std::weak_ptr<char> alive = alive_;
+        RunDeferred(context_, [this, alive] {
+            if (!alive.expired()) StartWaitingWriteBack();
+        });
+        return;
+    }
+    if (own) own(s, data, n);
+    if (!current || !Final(status)) return;
+    if (status == NoAnswer) {
+        if (hooks_.noAnswer) hooks_.noAnswer();
+        return;
+    }
+    // The owner may have loaded its next list or ended it meanwhile (a new serial then).
+    if (serial == runSerial_) RunMayHaveEnded();
+}
+
+// The RunQueue is free once the list's last completion has returned and nothing of it
+// is left: looked at from the event loop.
+void RequestPath::RunMayHaveEnded() {
+    std::weak_ptr<char> alive = alive_;
+    const uint64_t serial = runSerial_;
+    RunDeferred(context_, [this, alive, serial] {
+        if (alive.expired() || serial != runSerial_ || runOwner_ == RunOwner::None) return;
+        if (state_.link.Queue(RunQueue).busy || state_.link.RunDelayPending()) return;
+        RunEnded();
+    });
+}
+
+void RequestPath::RunEnded() {
+    const RunOwner owner = runOwner_;
+    runOwner_ = RunOwner::None;
+    capturing_ = false;
+    if (owner == RunOwner::WriteBack && hooks_.writeBackEnded) hooks_.writeBackEnded();
+    StartWaitingWriteBack();
+    Pump();  // an EEPROM save held for the write-back
+}
+
+void RequestPath::Drop() {
+    std::deque<Job> jobs;
+    jobs.swap(jobs_);
+    std::optional<Job> inFlight;
+    inFlight.swap(inFlight_);
+    ++serial_;  // a late completion of the forgotten record is ignored
+    if (inFlight && inFlight->request && hooks_.done) hooks_.done(inFlight->request, {Outcome::Dropped, 0, 0});
+    for (const Job& j : jobs)
+        if (j.request && hooks_.done) hooks_.done(j.request, {Outcome::Dropped, 0, 0});
+    const bool capturing = capturing_;
+    capturing_ = false;
+    writeBackWaiting_ = false;
+    runOwner_ = RunOwner::None;
+    ++runSerial_;
+    if (capturing && captureCut_) captureCut_(CaptureCut::Dropped);
+}
+
+}  // namespace ordalis

@@ -1,0 +1,155 @@
+#pragma once
+// The one way to the drive once it is read back. Everything a window, the capture, the
+// file write-back or the EEPROM save wants from the drive is a request here; nothing else
+// loads the Lev2Queue or, after the read-back, the RunQueue. The rules between jobs live
+// here and nowhere else:
+//
+//   job                 waits for                     excludes                 ends with
+//   parameter write     its turn on the Lev2Queue     -                        done / refused (reported,
+//                                                                              read back) / no answer / dropped
+//   parameter read      its turn on the Lev2Queue     -                        done / refused / no answer / dropped
+//   drive command       its turn on the Lev2Queue     -                        done / refused / no answer / dropped
+//   EEPROM save         its turn, and the end of a    -                        done / refused / no answer / dropped
+//                       write-back asked for before
+//   file write-back     a running capture's next      a capture (refused       its records' statuses (WriteBack)
+//                       answer (which ends it)        while it runs)
+//   capture lists       nothing                       a write-back             ended by its owner, cut by a load
+//                                                                              or a new connection
+//
+// Nothing is taken before the drive is read back (the ready hook), and a new connection or
+// a lost link drops everything waiting (Drop). One Lev2 list of ours is on the queue at a
+// time; the next goes when it has completed, so a busy queue never loses a request and no
+// list replaces another. A parameter waits once, with its latest value, in the order it was
+// first asked for; the value sent is the one asked for, kept apart from the mirror, so a
+// poll answer landing in the mirror meanwhile cannot change what is written.
+#include <QObject>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/CaptureAccess.h"
+#include "core/DriveRequest.h"
+#include "link/CommandRecord.h"
+
+namespace ordalis {
+
+struct Session;
+
+class RequestPath {
+public:
+    struct Hooks {
+        // True while requests may go out: the drive is read back and the link is alive.
+        std::function<bool()> ready;
+        // The drive refused a write of id; the mirror holds the last known value again.
+        std::function<void(const RequestResult& result)> writeRefused;
+        // The mirror field of id was set back to the drive's value (refusal, read answer).
+        std::function<void(uint16_t id)> restored;
+        // A request got no answer after the re-sends: the link is lost.
+        std::function<void()> noAnswer;
+        // A request taken by Run, Read or Eeprom ended.
+        std::function<void(RequestId id, const RequestResult& result)> done;
+        // The write-back's list ended, or it was dropped (the session leaves WritingBack).
+        std::function<void()> writeBackEnded;
+    };
+
+    RequestPath(Session& state, QObject* context, Hooks hooks);
+    ~RequestPath();
+    RequestPath(const RequestPath&) = delete;
+    RequestPath& operator=(const RequestPath&) = delete;
+
+    // --- Lev2Queue
+    // Compare with the mirror (IfChanged), range-check, store, then write in its turn.
+    WriteOutcome Write(uint16_t id, int64_t value, ValueRange range, WriteMode mode = WriteMode::IfChanged);
+    // Reads id in its turn; restored(id) follows a good answer. Not a request of anyone's.
+    void ReadBack(uint16_t id);
+    // A read of id whose end is told through done.
+    RequestId Read(uint16_t id);
+    // The list's records go out in its turn with the values stored into the mirror first
+    // (again just before it is sent, so a poll answer cannot change what it writes).
+    RequestId Command(const CommandList& list, std::vector<StoredValue> values = {});
+    // The EEPROM save: a command that also waits for a write-back asked for before it.
+    RequestId Eeprom(const CommandList& list);
+
+    // --- RunQueue
+    // Starts the file write-back now, or at a running capture's next answer (which ends
+    // the capture). Each record's completion still reaches its own callback. False when no
+    // drive is read back or a write-back runs already.
+    bool WriteBack(const CommandList& list);
+    bool WritingBack() const { return writeBackWaiting_ || runOwner_ == RunOwner::WriteBack; }
+    // A recorder list of the capture; false while a write-back is asked for or runs.
+    bool Capture(const CommandList& list, bool start);
+    void EndCapture();
+    void OnCaptureCut(std::function<void(CaptureCut)> cut) { captureCut_ = std::move(cut); }
+    bool Capturing() const { return capturing_; }
+
+    // A new connection or a lost link: every request waiting or on its way is dropped
+    // (taken requests hear Dropped), a running capture is cut, the write-back forgotten.
+    void Drop();
+    // Puts the values still waiting or on their way back into the mirror, after a poll read
+    // the drive's older values over them.
+    void OverlayPending();
+    bool Idle() const { return !inFlight_ && jobs_.empty(); }
+    NotTaken WhyNotTaken() const;
+
+private:
+    enum class JobKind { Write, Read, Command };
+    enum class RunOwner { None, Capture, WriteBack };
+    struct Job {
+        JobKind kind;
+        uint16_t id = 0;
+        int64_t value = 0;           // write: the value asked for
+        int64_t prior = 0;           // write: the mirror's value before the first request
+        RequestId request = 0;       // 0: nobody waits for its end (writes, restore reads)
+        CommandList list;            // command
+        std::vector<StoredValue> stored;
+        bool afterWriteBack = false;
+    };
+
+    void Pump();
+    void PumpLater();
+    bool HeldBack(const Job& job) const;
+    void Lev2Completed(uint64_t serial, int index, uint16_t status);
+    void Ended(const Job& job, const RequestResult& result);
+    void WriteDone(const Job& job, const RequestResult& result);
+    void ReadDone(const Job& job, const RequestResult& result);
+    bool Waiting(JobKind kind, uint16_t id) const;
+    int64_t MirrorValue(uint16_t id) const;
+    void Store(uint16_t id, int64_t value);
+    void StoreValues(const std::vector<StoredValue>& values);
+    RequestId Take(Job job);
+
+    void SendRun(const CommandList& list);
+    void RunCompleted(uint64_t serial, uint16_t status, const CompletionCallback& own, uint16_t s,
+                      const uint8_t* data, uint8_t n);
+    void RunMayHaveEnded();
+    void RunEnded();
+    void StartWaitingWriteBack();
+
+    Session& state_;
+    QObject* context_;
+    Hooks hooks_;
+
+    std::deque<Job> jobs_;
+    std::optional<Job> inFlight_;
+    std::optional<RequestResult> inFlightRefusal_;  // first refused record of the list in flight
+    int inFlightCount_ = 0;
+    uint64_t serial_ = 0;
+    RequestId nextRequest_ = 0;
+    uint8_t data_[4] = {};
+    std::vector<CommandRecord> records_;
+
+    RunOwner runOwner_ = RunOwner::None;
+    bool capturing_ = false;
+    bool writeBackWaiting_ = false;
+    CommandList writeBackList_;
+    uint64_t runSerial_ = 0;
+    std::vector<CommandRecord> runRecords_;
+    std::function<void(CaptureCut)> captureCut_;
+
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+}  // namespace ordalis
