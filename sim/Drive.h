@@ -39,6 +39,7 @@ public:
     // Every later read and write of id is answered with condition code 1, as if each
     // request had arrived corrupted: the host retries and gives up.
     void Refuse(uint16_t id) { refused_.insert(id); }
+    void RefuseWrites(uint16_t id) { refusedWrites_.insert(id); }
 
     ParameterSet& Working() { return working_; }
     ParameterSet& Eeprom() { return eeprom_; }
@@ -83,6 +84,7 @@ private:
     TraceRecorder recorder_;
     int16_t measuredLs_, measuredRs_;
     std::set<uint16_t> refused_;
+    std::set<uint16_t> refusedWrites_;
 };
 
 }  // namespace ordalis::sim

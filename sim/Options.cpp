@@ -15,6 +15,7 @@ const char* UsageText()
            "                          models: LQ220 LQ340 LQ560 TR340 TR560 TR900 HV120\n"
            "  --param ADDR:ID=VALUE   override a parameter at start (repeatable)\n"
            "  --refuse ADDR:ID        answer every read/write of ID with code 1 (repeatable)\n"
+           "  --refuse-write ADDR:ID  answer every write of ID with code 1; reads are answered\n"
            "  --state FILE            EEPROM image kept across runs\n"
            "  --seed N                seed of every random choice (default 1)\n"
            "  --fault LIST            drop=P,corrupt=P,noise=P,delay=MS,chunk,unplug-after=N\n"
@@ -105,14 +106,15 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             p.Id = static_cast<uint16_t>(id);
             p.Value = v.substr(eq + 1);
             o.Params.push_back(p);
-        } else if (a == "--refuse") {
+        } else if (a == "--refuse" || a == "--refuse-write") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
             Refusal r;
+            r.WritesOnly = a == "--refuse-write";
             int64_t id = 0;
             if (colon == std::string::npos || !ParseAddress(v.substr(0, colon), r.Address) ||
                 !ParseInteger(v.substr(colon + 1), id) || id < 0 || id > 0xFFFF) {
-                error = "bad --refuse '" + v + "' (ADDR:ID)";
+                error = "bad " + a + " '" + v + "' (ADDR:ID)";
                 return false;
             }
             r.Id = static_cast<uint16_t>(id);

@@ -20,10 +20,11 @@ struct ParamOverride {
     std::string Value;  // a number (decimal or 0x hex, may be negative), or text for id 55
 };
 
-// A parameter a drive refuses on every read and write (condition code 1).
+// A parameter a drive refuses on every read and write, or on writes only (condition code 1).
 struct Refusal {
     uint8_t Address = 0;
     uint16_t Id = 0;
+    bool WritesOnly = false;
 };
 
 struct SimOptions {

@@ -207,7 +207,7 @@ TEST_F(AntiResonance, ResonanceBoxesAndHelpOnlyForModelsWithCompensation) {
 }
 
 // Used to: moves during a write were shown and never sent; the drive kept a value the
-// slider no longer showed.
+// slider no longer showed. Each parameter waits once, in the order first asked for.
 TEST_F(AntiResonance, FastSliderMovementSendsOneWritePerCompletionAndEndsAtTheFinalPosition) {
     Show(0, false);
     for (int v = 1000; v <= 10000; v += 1000) Slider(1)->setValue(v);
@@ -219,9 +219,9 @@ TEST_F(AntiResonance, FastSliderMovementSendsOneWritePerCompletionAndEndsAtTheFi
     Slider(1)->setValue(12000);
     EXPECT_EQ(Edit(2)->text(), QStringLiteral("300"));
     Answer();
-    EXPECT_EQ(Sent(), Sends{"D131=12000"});
-    Answer();
     EXPECT_EQ(Sent(), Sends{"D132=300"});
+    Answer();
+    EXPECT_EQ(Sent(), Sends{"D131=12000"});
     Answer();
     EXPECT_EQ(Sent(), Sends{});
     EXPECT_EQ(scripted.params[pid::Res1Amplitude], 12000);

@@ -95,6 +95,9 @@ protected:
         std::vector<std::pair<uint8_t, uint16_t>> sent;
         for (;;) {
             if (answered_ == port.written.size()) {
+                // The request path sends its next request from the event loop.
+                QApplication::processEvents();
+                if (answered_ != port.written.size()) continue;
                 // A RunQueue send held back by the read-back's pause goes out when it ends.
                 if (!session->link.RunDelayPending()) break;
                 timers.Advance(DriveSession::kReadBackPauseMs);

@@ -206,8 +206,14 @@ TEST_F(ConnectFlow, LostDriveStopsThePollAndOpensTheFailureDialogOnce) {
     QApplication::processEvents();
     EXPECT_EQ(prompt.modals, QStringList{"TForm9"});
 
+    // Lost once, told once: a second 131 of the same loss opens nothing; the next
+    // connection's loss is told again.
+    drive->ReadBackStep(NoAnswer);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.modals, QStringList{"TForm9"});
     for (auto call : {&DriveSession::IdentifyDone, &DriveSession::ReadBackStep}) {
         prompt.modals.clear();
+        drive->ConnectDrive(1, 9600, 1);
         (drive.get()->*call)(NoAnswer);
         QApplication::processEvents();
         EXPECT_EQ(prompt.modals, QStringList{"TForm9"});

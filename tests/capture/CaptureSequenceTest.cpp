@@ -194,7 +194,7 @@ TEST_F(CaptureTest, ContinuousRestartsAndStopEndsAfterThePicture) {
     EXPECT_EQ(pictures, 2);
     EXPECT_EQ(ends, std::vector<CaptureEnd>{CaptureEnd::Stopped});
     EXPECT_FALSE(capture.StopRequested());
-    EXPECT_EQ(drive.Take(), (Log{"delay 100", "next 3"}));
+    EXPECT_EQ(drive.Take(), (Log{"delay 100", "next 3", "end"}));
 }
 
 TEST_F(CaptureTest, SingleEndsAfterOnePicture) {

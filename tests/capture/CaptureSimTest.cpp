@@ -53,7 +53,7 @@ struct CaptureSim {
     explicit CaptureSim(std::vector<std::string> args) : bus(std::move(args)) {}
 
     bool Open(int32_t baud) {
-        if (!bus.Start() || !bus.Connect(baud, 1)) return false;
+        if (!bus.Start() || !bus.ConnectReadBack(baud, 1)) return false;
         bus.session.link.SetFrameLog(&frames);
         capture = std::make_unique<CaptureSequence>(bus.drive.Capture());
         capture->OnEnded = [this](CaptureEnd e) { ends.push_back(e); };
@@ -166,9 +166,10 @@ TEST(CaptureSim, CaptureAt9600Completes) {
 }
 
 TEST(CaptureSim, DriveLostMidTransferEndsInTheFailureDialog) {
-    // Connect 3 answers, set-up 10, start and status 2, then two sample answers; the line
-    // goes 20 ms after the last, while the third (23 ms on the paced line) is under way.
-    CaptureSim sim({"--drive", "1:LQ340", "--pace", "--fault", "unplug-after=17"});
+    // Connect 3 answers, read-back 34, set-up 10, start and status 2, then two sample
+    // answers; the line goes 20 ms after the last, while the third (23 ms on the paced
+    // line) is under way.
+    CaptureSim sim({"--drive", "1:LQ340", "--pace", "--fault", "unplug-after=51"});
     ASSERT_TRUE(sim.Open(115200)) << sim.bus.sim.Output();
     ASSERT_EQ(sim.capture->Start(), StartResult::Started);
     ASSERT_TRUE(sim.Ended());

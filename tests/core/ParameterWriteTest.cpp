@@ -114,8 +114,11 @@ TEST_F(ParameterWriteTest, APollAnswerDoesNotUndoAWaitingWrite) {
     std::vector<int16_t> shown;
     PollRegistration poll =
         drive.RegisterPoll(PollKind::Parameters, [&] { shown.push_back(session.mirror.GetI16(pid::Cp)); });
-    // Another request holds the Lev2Queue, so the write waits while the poll reads Cp.
+    // Other requests go first, so the write waits while the poll reads Cp (one poll record
+    // goes out between two requests).
     ASSERT_NE(drive.Run(DriveCommand::MotorRead), 0u);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 60, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200, {0, 32767}), WriteOutcome::Queued);
     EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
     drive.RdErrorIntvalTimer();
     Run(300);

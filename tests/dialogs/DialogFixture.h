@@ -15,8 +15,7 @@ class DialogTest : public CoreTest {
 protected:
     DialogTest() {
         bus.drives = {{1}};
-        EXPECT_EQ(port.Open(), PortOpenError::None);
-        session.link.SlaveAddress = 1;
+        ConnectReady();
     }
 
     // The parameter window's seven values as the parameter-window tests start from them.

@@ -199,11 +199,9 @@ TEST_F(DialogsSim, WritesWhileTheQueueIsBusyAllReachTheDrive) {
 }
 
 TEST_F(DialogsSim, ARefusedWriteIsToldAndTheControlShowsTheDrivesValue) {
-    // The drive refuses 99 for reads and writes alike: the read-back stops there, the
-    // link stays up.
-    Connect({"--drive", "1:LQ340", "--refuse", "1:99"});
-    ASSERT_TRUE(RunUntil([&] { return !readBackFailed.isEmpty(); })) << sim->Output();
-    session->mirror.SetU16(pid::PulseOptions, 0x0003);
+    // The drive refuses writes of 99; it reads back as 0x0003.
+    Connect({"--drive", "1:LQ340", "--refuse-write", "1:99", "--param", "1:99=3"});
+    ASSERT_TRUE(Polling()) << sim->Output();
     PulseInputWindow window(*drive, nullptr);
     Show(window);
     log.Take();
@@ -211,7 +209,11 @@ TEST_F(DialogsSim, ARefusedWriteIsToldAndTheControlShowsTheDrivesValue) {
     ASSERT_TRUE(RunUntil([&] { return !prompt.messages.isEmpty(); })) << sim->Output();
     EXPECT_EQ(prompt.messages, QStringList{WriteRefusedText(0, pid::PulseOptions, Failed)});
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(log.Take(), (Frames{"D99=7", "D99=7", "D99=7", "D99=7", "C99", "C99", "C99", "C99"}));
+    const Frames sent = log.Take();
+    std::vector<std::string> requests;  // without the poll's reads
+    for (const std::string& f : sent)
+        if (f.find("99") != std::string::npos) requests.push_back(f);
+    EXPECT_EQ(requests, (Frames{"D99=7", "D99=7", "D99=7", "D99=7", "C99"}));
     EXPECT_TRUE(window.Radio(3)->isChecked());  // back to the last value known to the drive
     EXPECT_EQ(session->mirror.GetU16(pid::PulseOptions), 0x0003);
 }

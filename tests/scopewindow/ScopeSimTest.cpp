@@ -13,7 +13,7 @@ namespace {
 
 TEST(ScopeSim, SingleCaptureThroughTheWindow) {
     simtest::LinkOverSim bus({"--drive", "1:LQ340"});
-    ASSERT_TRUE(bus.Start() && bus.Connect(115200, 1)) << bus.sim.Output();
+    ASSERT_TRUE(bus.Start() && bus.ConnectReadBack(115200, 1)) << bus.sim.Output();
     bus.session.settings.LanguageIndex = 1;
     TraceVariableDialog dialog(bus.drive, nullptr);
     ScopeWindow window(bus.drive, &dialog, nullptr);

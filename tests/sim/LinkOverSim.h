@@ -59,6 +59,16 @@ public:
         return ok && RunUntil([&] { return connector.CurrentState() == LinkState::Identifying; });
     }
 
+    // The whole connection as the program makes it: identified and read back, so requests
+    // may go out; then the status poll rests and the link is idle. True when read back.
+    bool ConnectReadBack(int32_t baud, uint8_t address)
+    {
+        connector.ConnectDrive(1, baud, address);
+        const bool ok = RunUntil([&] { return connector.CurrentState() == LinkState::Ready; });
+        connector.StopPoll();
+        return ok && RunIdle();
+    }
+
     // Sends a RunQueue list and waits until the link is idle again.
     bool RunIdle() { return RunUntil([&] { return !session.link.AnyBusy(); }); }
 
