@@ -42,7 +42,8 @@ MainWindow::MainWindow(Session& state, DriveSession& drive, UiPrompt& prompt, co
       drive_(drive),
       prompt_(prompt),
       paths_(paths),
-      wizard_{state, drive, prompt, this} {
+      connection_{state, drive},
+      wizard_{connection_, prompt, this} {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Ordalis configuration tool"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

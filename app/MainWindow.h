@@ -10,6 +10,7 @@
 
 #include "app/DialogWindows.h"
 #include "app/MainLayout.h"
+#include "core/SessionConnection.h"
 #include "core/SettingsFile.h"
 #include "wizard/WizardContext.h"
 
@@ -89,6 +90,7 @@ private:
     DriveSession& drive_;
     UiPrompt& prompt_;
     SettingsPaths paths_;
+    SessionConnection connection_;  // what the wizard may do with the connection
     WizardContext wizard_;
 
     MenuBars* menus_ = nullptr;

@@ -7,11 +7,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "core/AddressSearch.h"
+#include "core/ConnectionAccess.h"
 #include "wizard/WizardContext.h"
-#include "core/Session.h"
 #include "core/UiPrompt.h"
-#include "core/DriveSession.h"
 #include "wizard/WizardText.h"
 #include "wizard/WizardApi.h"
 #include "wizard/WizardResult.h"
@@ -69,22 +67,22 @@ AddressPage::AddressPage(WizardContext& ctx, const QStringList& ports, QWidget* 
     otherRates_ = new QCheckBox(this);
     otherRates_->setObjectName("OtherRates");
     otherRates_->setGeometry(8, 318, 240, 20);
-    otherRates_->setChecked(ctx_.state.settings.TryOtherRates);
-    connect(otherRates_, &QCheckBox::toggled, this, [this](bool on) { ctx_.state.settings.TryOtherRates = on; });
+    otherRates_->setChecked(ctx_.access.TryOtherRates());
+    connect(otherRates_, &QCheckBox::toggled, this, [this](bool on) { ctx_.access.SetTryOtherRates(on); });
 
-    search_ = new AddressSearch(ctx_.drive, this);
-    connect(search_, &AddressSearch::Probing, this, [this](int address) {
+    search_ = ctx_.access.NewAddressSearch(this);
+    connect(search_, &AddressSearchHandle::Probing, this, [this](int address) {
         tabs_[searchTab_].all->item(address)->setText(RowText(address, QString()));
     });
-    connect(search_, &AddressSearch::AddressDone, this, [this](int address, bool online) {
+    connect(search_, &AddressSearchHandle::AddressDone, this, [this](int address, bool online) {
         tabs_[searchTab_].all->item(address)->setText(
-            RowText(address, online ? Text(ctx_.state, {"--在线", "--OK"}) : Text(ctx_.state, {"不存在", "Offline"})));
+            RowText(address, online ? Text(ctx_.access, {"--在线", "--OK"}) : Text(ctx_.access, {"不存在", "Offline"})));
         if (!search_->IsSearching()) UpdateSearchButtons();
     });
-    connect(search_, &AddressSearch::EndedAtDriveCode, this, &AddressPage::SearchEnded);
-    connect(search_, &AddressSearch::Finished, this, [this] {
+    connect(search_, &AddressSearchHandle::EndedAtDriveCode, this, &AddressPage::SearchEnded);
+    connect(search_, &AddressSearchHandle::Finished, this, [this] {
         SearchEnded();
-        ctx_.prompt.ShowText(Text(ctx_.state, {"探索完成!", "Search end!"}));
+        ctx_.prompt.ShowText(Text(ctx_.access, {"探索完成!", "Search end!"}));
     });
     FillTabs();
     Translate();
@@ -148,7 +146,7 @@ void AddressPage::FillTabs() {
         QListWidget* all = tabs_[k].all;
         all->clear();
         for (int a = 0; a < kAddresses; ++a)
-            all->addItem(Text(ctx_.state, {"地址:", "Addr:"}) + Hex2(a));
+            all->addItem(Text(ctx_.access, {"地址:", "Addr:"}) + Hex2(a));
     }
     if (!ports_.isEmpty()) pages_->setCurrentIndex(0);
 }
@@ -159,7 +157,7 @@ void AddressPage::showEvent(QShowEvent* event) {
 }
 
 void AddressPage::Translate() {
-    const Session& s = ctx_.state;
+    const ConnectionAccess& s = ctx_.access;
     setWindowTitle(Text(s, {"连接向导-添加从机地址", "Connection Wizard-Add Slave Address"}));
     for (Tab& t : tabs_) {
         t.allLabel->setText(Text(s, {"地址列表:", "Slave address Table"}));
@@ -178,7 +176,7 @@ void AddressPage::Translate() {
 }
 
 QString AddressPage::RowText(int address, const QString& mark) const {
-    return Text(ctx_.state, {"地址:", "Addr:"}) + Hex2(address) + "..." + mark;
+    return Text(ctx_.access, {"地址:", "Addr:"}) + Hex2(address) + "..." + mark;
 }
 
 void AddressPage::AddClicked(int tab) {
@@ -204,12 +202,12 @@ bool AddressPage::IsSearching() const { return search_->IsSearching(); }
 
 void AddressPage::SearchClicked(int tab) {
     // One search at a time, and none while a connection is being set up on the port.
-    if (IsSearching() || ctx_.drive.IsConnecting() || tab >= ports_.size()) return;
+    if (IsSearching() || ctx_.access.IsConnecting() || tab >= ports_.size()) return;
     searchTab_ = tab;
-    const PortOpenError error = search_->Start(ports_[tab], otherRates_->isChecked());
-    if (error != PortOpenError::None) {
+    const QString error = search_->Start(ports_[tab], otherRates_->isChecked());
+    if (!error.isEmpty()) {
         searchTab_ = -1;
-        ctx_.prompt.ShowText(PortOpenErrorText(ctx_.state, ports_[tab], error));
+        ctx_.prompt.ShowText(error);
         return;
     }
     UpdateSearchButtons();
@@ -239,7 +237,7 @@ void AddressPage::NextClicked() {
     }
     if (entries == 0) {
         // The stored link stays as it was.
-        ctx_.prompt.ShowText(Text(ctx_.state, {"请选择至少一个从机地址", "Please select at least one slave address!"}));
+        ctx_.prompt.ShowText(Text(ctx_.access, {"请选择至少一个从机地址", "Please select at least one slave address!"}));
         return;
     }
     const QListWidget* activeChosen = tabs_[active].chosen;
@@ -249,18 +247,16 @@ void AddressPage::NextClicked() {
     record.SetEntryCount(static_cast<uint8_t>(entries));
     record.SetSelectedEntry(static_cast<uint8_t>(selectedEntry));
     record.SetSelectedAddressIndex(static_cast<uint8_t>(selectedIndex));
-    Settings& settings = ctx_.state.settings;
-    settings.linkRecord = record;
-    settings.LastComMode = 1;
+    ctx_.access.StoreLink(record);
     if (selectedIndex == LinkRecord::kNone) {
-        ctx_.prompt.ShowText(Text(ctx_.state, {"请在地址选择栏中选择将要连接的从机地址!", "Please select slave address!"}));
+        ctx_.prompt.ShowText(Text(ctx_.access, {"请在地址选择栏中选择将要连接的从机地址!", "Please select slave address!"}));
         return;
     }
     // OK is taken: a running search ends here, the connection takes the port over.
     search_->Stop();
     ctx_.connected = true;
-    ctx_.drive.ConnectDrive(record.Port(selectedEntry), record.Baud(selectedEntry),
-                            record.Address(selectedEntry, selectedIndex));
+    ctx_.access.ConnectDrive(record.Port(selectedEntry), record.Baud(selectedEntry),
+                             record.Address(selectedEntry, selectedIndex));
     done(WizardCloseAll);
 }
 

@@ -17,7 +17,7 @@ class QTabWidget;
 
 namespace ordalis {
 
-class AddressSearch;
+class AddressSearchHandle;
 struct WizardContext;
 
 class AddressPage : public QDialog {
@@ -35,7 +35,7 @@ public:
     void SearchClicked(int tab);
     void NextClicked();
     bool IsSearching() const;
-    AddressSearch& Search() { return *search_; }
+    AddressSearchHandle& Search() { return *search_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,7 +70,7 @@ private:
     QPushButton* cancelButton_;
     QCheckBox* otherRates_;
 
-    AddressSearch* search_;  // child of this: ends with the page, restoring the link
+    AddressSearchHandle* search_;  // child of this: ends with the page, restoring the link
     int searchTab_ = -1;     // tab whose list the search marks, -1 when none
 };
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <QPushButton>
 
+#include "core/ConnectionAccess.h"
 #include "wizard/WizardContext.h"
-#include "core/Session.h"
-#include "core/DriveSession.h"
 #include "wizard/WizardText.h"
 
 namespace ordalis {
@@ -74,12 +73,12 @@ QString ConnectionFailureDialog::Message(int languageIndex, int port, int addres
 }
 
 void ConnectionFailureDialog::Prepare() {
-    const Session& s = ctx_.state;
-    if (const auto selection = s.settings.linkRecord.Selection()) {
-        message_->setText(Message(s.settings.LanguageIndex, selection->port, selection->address));
+    const ConnectionAccess& s = ctx_.access;
+    if (const auto selection = s.StoredLink().Selection()) {
+        message_->setText(Message(s.Language(), selection->port, selection->address));
     } else {
         // No stored selection: the message cannot name a port.
-        message_->setText(Compose(s.settings.LanguageIndex, QString(), QString()));
+        message_->setText(Compose(s.Language(), QString(), QString()));
     }
     FitToMessage();
     setWindowTitle(Text(s, {"连接失败", "Communication failure"}));
@@ -104,7 +103,7 @@ void ConnectionFailureDialog::showEvent(QShowEvent* event) {
 
 void ConnectionFailureDialog::RetryClicked() {
     accept();
-    ctx_.drive.ConnectSelection();
+    ctx_.access.ConnectStoredLink();
 }
 
 void ConnectionFailureDialog::NewConnectionClicked() {

@@ -6,7 +6,6 @@
 
 #include "wizard/WizardContext.h"
 #include "core/UiPrompt.h"
-#include "core/DriveSession.h"
 #include "wizard/SerialPortPage.h"
 #include "wizard/WizardText.h"
 #include "wizard/WizardApi.h"
@@ -52,7 +51,7 @@ void LinkTypePage::showEvent(QShowEvent* event) {
 }
 
 void LinkTypePage::Translate() {
-    const Session& s = ctx_.state;
+    const ConnectionAccess& s = ctx_.access;
     setWindowTitle(Text(s, {"连接向导-选择物理连接", "Select physical connection"}));
     selBox_->setTitle(Text(s, {"通信网络选项", "Netword Options"}));
     uartSel_->setText(Text(s, {"串行通信RS232/RS485端口", "RS232/RS485 Port"}));
@@ -64,12 +63,12 @@ void LinkTypePage::Translate() {
 }
 
 void LinkTypePage::NextClicked() {
-    ctx_.drive.StopPoll();
+    ctx_.access.StopPoll();
     if (!uartSel_->isChecked()) return;
     // The probe takes the port over, so a connection still being set up ends here.
-    ctx_.drive.Cancel();
+    ctx_.access.CancelConnecting();
     SerialPortPage page(ctx_, this);
-    page.SetAvailablePorts(SerialPortPage::ProbePorts(ctx_.state.Port()));
+    page.SetAvailablePorts(ctx_.access.ProbePorts());
     if (ctx_.prompt.ExecModal(page) == WizardCloseAll) done(WizardCloseAll);
 }
 

@@ -1,6 +1,5 @@
 #include "wizard/SerialPortPage.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -8,12 +7,8 @@
 #include <QStyledItemDelegate>
 
 #include "wizard/WizardContext.h"
-#include "core/PortInfo.h"
-#include "core/Session.h"
-#include "core/SettingsFile.h"
-#include "link/qt/PortMap.h"
+#include "core/ConnectionAccess.h"
 #include "core/UiPrompt.h"
-#include "link/SerialPort.h"
 #include "wizard/AddressPage.h"
 #include "wizard/WizardText.h"
 #include "wizard/WizardResult.h"
@@ -37,35 +32,7 @@ protected:
         if (!device.isEmpty()) option->text += QStringLiteral("  ") + QFileInfo(device).fileName();
     }
 };
-
-// The device a port name maps to; empty when the name is the device itself.
-QString DeviceOf(const PortMap& map, const QString& name) {
-    const QString device = map.DevicePath(name);
-    return device == name ? QString() : device;
-}
 }  // namespace
-
-QStringList SerialPortPage::ProbePorts(SerialPort& port) {
-    QStringList found;
-    for (int n = 1; n <= 5; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        port.SetCommName(name.toStdString());
-        port.Close();
-        switch (port.Open()) {
-        case PortOpenError::None:
-        case PortOpenError::PortInUse:
-            port.Close();
-            found << name;
-            break;
-        case PortOpenError::NoSuchPort:
-            break;
-        case PortOpenError::Other:
-            port.Close();
-            break;
-        }
-    }
-    return found;
-}
 
 SerialPortPage::SerialPortPage(WizardContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("TForm4");
@@ -125,7 +92,7 @@ void SerialPortPage::showEvent(QShowEvent* event) {
 }
 
 void SerialPortPage::Translate() {
-    const Session& s = ctx_.state;
+    const ConnectionAccess& s = ctx_.access;
     setWindowTitle(Text(s, {"连接向导-选择串口", "Select port"}));
     availableLabel_->setText(Text(s, {"可供选择的串口号", "valid Com Port Table"}));
     chosenLabel_->setText(Text(s, {"连接串口号", "Selection"}));
@@ -139,12 +106,9 @@ void SerialPortPage::Translate() {
 
 void SerialPortPage::SetAvailablePorts(const QStringList& ports) {
     available_->clear();
-    // The mapping the program's port uses: the [ports] section of the settings file.
-    const PortMap map = PortMap::FromIni(ResolveSettingsPaths(QCoreApplication::applicationDirPath()).read);
     for (const QString& name : ports) {
         auto* item = new QListWidgetItem(name, available_);
-        const QString device = DeviceOf(map, name);
-        const QString adapter = device.isEmpty() ? QString() : AdapterDescription(device);
+        const auto [device, adapter] = ctx_.access.DescribePort(name);
         item->setData(kDeviceRole, device);
         item->setData(kAdapterRole, adapter);
         item->setToolTip(device.isEmpty() ? name : name + ": " + device + (adapter.isEmpty() ? QString() : " - " + adapter));
@@ -175,7 +139,7 @@ void SerialPortPage::AddClicked() {
     const QListWidgetItem* item = available_->currentItem();
     if (!item || !item->isSelected()) return;
     if (chosen_->count() >= kMaxChosenPorts) {
-        ctx_.prompt.ShowText(Text(ctx_.state, {"最多有五个选项!", "Up to five options!"}));
+        ctx_.prompt.ShowText(Text(ctx_.access, {"最多有五个选项!", "Up to five options!"}));
         return;
     }
     if (chosen_->findItems(item->text(), Qt::MatchExactly).isEmpty()) chosen_->addItem(item->clone());
@@ -189,7 +153,7 @@ void SerialPortPage::RemoveClicked() {
 void SerialPortPage::NextClicked() {
     if (chosen_->count() == 0) {
         ctx_.prompt.ShowText(
-            Text(ctx_.state, {"请选择一个有效的串口!", "Please select a valid communication port!"}));
+            Text(ctx_.access, {"请选择一个有效的串口!", "Please select a valid communication port!"}));
         return;
     }
     AddressPage page(ctx_, ChosenPorts(), ctx_.parent);

@@ -12,16 +12,11 @@ class QPushButton;
 namespace ordalis {
 
 struct WizardContext;
-class SerialPort;
 
 class SerialPortPage : public QDialog {
     Q_OBJECT
 public:
     SerialPortPage(WizardContext& ctx, QWidget* parent);
-
-    // "COM1" .. "COM5" that can be opened or are held by another program. Closes the
-    // port and leaves it naming COM5.
-    static QStringList ProbePorts(SerialPort& port);
 
     void SetAvailablePorts(const QStringList& ports);
     QStringList ChosenPorts() const;

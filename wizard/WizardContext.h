@@ -4,13 +4,11 @@ class QWidget;
 
 namespace ordalis {
 
-struct Session;
-class DriveSession;
+class ConnectionAccess;
 class UiPrompt;
 
 struct WizardContext {
-    Session& state;
-    DriveSession& drive;
+    ConnectionAccess& access;
     UiPrompt& prompt;
     QWidget* parent;         // the main window: parent and centring of the pages
     bool connected = false;  // OK on the address page started a connection

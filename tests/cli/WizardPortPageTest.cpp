@@ -11,6 +11,7 @@
 
 #include "core/DriveSession.h"
 #include "core/Session.h"
+#include "core/SessionConnection.h"
 #include "link/qt/QtSerialPort.h"
 #include "link/qt/QtTimers.h"
 #include "tests/uisupport/RecordingUiPrompt.h"
@@ -48,7 +49,8 @@ TEST(WizardPortPage, ShowsEachPortsDeviceBesideItsName) {
     Session state(port, timers, prompt, 1);
     state.settings.LanguageIndex = 1;
     DriveSession drive(state, timers, prompt);
-    WizardContext ctx{state, drive, prompt, nullptr};
+    SessionConnection access{state, drive};
+    WizardContext ctx{access, prompt, nullptr};
     SerialPortPage page(ctx, nullptr);
     page.SetAvailablePorts({"COM1", "COM3", "COM9"});
     auto* list = page.findChild<QListWidget*>("ListBox1");

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 #include "tests/wizard/WizardFixture.h"
-#include "core/AddressSearch.h"
+#include "core/ConnectionAccess.h"
 #include "wizard/AddressPage.h"
 #include "wizard/WizardResult.h"
 

@@ -15,6 +15,7 @@
 
 #include "core/DriveSession.h"
 #include "core/Session.h"
+#include "core/SessionConnection.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/uisupport/RecordingUiPrompt.h"
 #include "wizard/ConnectionFailureDialog.h"
@@ -47,7 +48,8 @@ protected:
     Session session{port, timers, prompt, 7};
     DriveSession drive{session, timers, prompt};
     QWidget main;
-    WizardContext ctx{session, drive, prompt, &main};
+    SessionConnection access{session, drive};
+    WizardContext ctx{access, prompt, &main};
     CompletionSlot::Binding identifyBinding;
     int linkLost = 0;
     QMap<QString, std::function<int(QDialog&)>> script;  // what each modal page does

@@ -34,7 +34,7 @@ TEST_F(WizardFlowTest, ProbesThePortsAndOffersThoseThatExistEvenWhenBusy) {
     port.openResults = {{"COM2", PortOpenError::PortInUse},
                         {"COM3", PortOpenError::NoSuchPort},
                         {"COM4", PortOpenError::Other}};
-    EXPECT_EQ(SerialPortPage::ProbePorts(port), (QStringList{"COM1", "COM2", "COM5"}));
+    EXPECT_EQ(access.ProbePorts(), (QStringList{"COM1", "COM2", "COM5"}));
     EXPECT_EQ(port.CommName(), "COM5");
     EXPECT_FALSE(port.IsOpen());
 }

@@ -7,6 +7,7 @@
 
 #include "core/DriveSession.h"
 #include "core/Session.h"
+#include "core/SessionConnection.h"
 #include "tests/support/FakePort.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/uisupport/RecordingUiPrompt.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     Session session(port, timers, prompt, 1);
     session.settings.LanguageIndex = static_cast<uint8_t>(language);
     DriveSession drive(session, timers, prompt);
-    WizardContext ctx{session, drive, prompt, nullptr};
+    SessionConnection access{session, drive};
+    WizardContext ctx{access, prompt, nullptr};
     LinkRecord& r = session.settings.linkRecord;
     r.SetEntryCount(1);
     r.SetSelectedEntry(0);
