@@ -31,20 +31,11 @@ set(_sessionHeaders core/Session.h core/DriveSession.h)
 # Every header of the module: <QLineEdit>, <qlineedit.h>, <QtWidgets>, ...
 file(GLOB _widgetHeaders LIST_DIRECTORIES false RELATIVE "${WIDGETS_DIR}" "${WIDGETS_DIR}/*")
 
-# Temporary: window files that still reach the session or the link directly, being
-# removed. The check skips them for that rule only.
-set(_knownOffenders
-  dialogs/CommLogWindow.cpp      # being removed
-  dialogs/ParameterSettingWindow.h  # being removed
-  dialogs/PulseInputWindow.h     # being removed
-)
-
 set(_errors "")
 foreach(_floor ${_floors})
   file(GLOB_RECURSE _files "${ROOT}/${_floor}/*.h" "${ROOT}/${_floor}/*.cpp")
   foreach(_file ${_files})
     get_filename_component(_dir "${_file}" DIRECTORY)
-    file(RELATIVE_PATH _fileRel "${ROOT}" "${_file}")
     file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(_line ${_includes})
       if(NOT _line MATCHES "#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
@@ -65,9 +56,7 @@ foreach(_floor ${_floors})
       endif()
 
       if(_floor IN_LIST _windowFolders AND (_target STREQUAL "link" OR _rel IN_LIST _sessionHeaders))
-        if(NOT _fileRel IN_LIST _knownOffenders)
-          string(APPEND _errors "  ${_file}: ${_floor}/ may not include ${_rel} (a window reaches the drive through core's access interfaces)\n")
-        endif()
+        string(APPEND _errors "  ${_file}: ${_floor}/ may not include ${_rel} (a window reaches the drive through core's access interfaces)\n")
       elseif(_target IN_LIST _floors AND NOT _target IN_LIST _allowed_${_floor})
         string(APPEND _errors "  ${_file}: ${_floor}/ may not include ${_target}/\n")
       endif()

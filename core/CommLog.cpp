@@ -1,8 +1,13 @@
 #include "core/CommLog.h"
 
+#include "link/qt/QtTimers.h"
+
 #include "link/Codec.h"
 
 namespace ordalis {
+
+std::unique_ptr<CommLog> CommLog::WithQtTimer() { return std::make_unique<CommLog>(std::make_unique<QtTimer>()); }
+
 
 CommLog::CommLog(std::unique_ptr<LinkTimer> timer2) : timer2_(std::move(timer2)) {
     timer2_->OnTimeout = [this] { Timer2Timer(); };

@@ -22,6 +22,8 @@ public:
     static constexpr qsizetype kQuietMemoLimit = 50000;   // ... and at this size after Timer2
 
     explicit CommLog(std::unique_ptr<LinkTimer> timer2);
+    // With Timer2 a Qt timer on the calling thread, for the program's log window.
+    static std::unique_ptr<CommLog> WithQtTimer();
 
     // level: 0 RunQueue, 1 PollQueue, 2 Lev2Queue.
     void LogFrame(const std::string& prefix, const std::string& label, const uint8_t* bytes, size_t count,

@@ -14,7 +14,6 @@
 #include "core/DriveAccess.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
-#include "link/qt/QtTimers.h"
 
 namespace ordalis {
 
@@ -30,7 +29,7 @@ constexpr int kBandHeight = 60;
 }  // namespace
 
 CommLogWindow::CommLogWindow(DriveAccess& drive, QWidget* parent)
-    : QWidget(parent, Qt::Window), drive_(drive), log_(std::make_unique<CommLog>(std::make_unique<QtTimer>())) {
+    : QWidget(parent, Qt::Window), drive_(drive), log_(CommLog::WithQtTimer()) {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("通信日志"));
     resize(kClientWidth, kClientHeight);
