@@ -215,7 +215,7 @@ void RequestPath::Ended(const Job& job, const RequestResult& result) {
 }
 
 void RequestPath::WriteDone(const Job& job, const RequestResult& result) {
-    if (result.outcome == Outcome::NoAnswer || result.outcome == Outcome::Dropped) return;
+    if (result.outcome == Outcome::NoAnswer || result.outcome == Outcome::Dropped || job.superseded) return;
     const auto next = std::find_if(jobs_.begin(), jobs_.end(),
                                    [&](const Job& j) { return j.kind == JobKind::Write && j.id == job.id; });
     if (result.outcome == Outcome::Done) {
@@ -256,6 +256,13 @@ bool RequestPath::WriteBack(const CommandList& list) {
     if (!hooks_.ready() || WritingBack() || list.Count <= 0) return false;
     writeBackList_ = list;
     writeBackWaiting_ = true;
+    const auto inFile = [&list](uint16_t id) {
+        return std::any_of(list.Records, list.Records + list.Count, [id](const CommandRecord& r) { return r.ParamId == id; });
+    };
+    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
+                               [&](const Job& j) { return j.kind == JobKind::Write && inFile(j.id); }),
+                jobs_.end());
+    if (inFlight_ && inFlight_->kind == JobKind::Write && inFile(inFlight_->id)) inFlight_->superseded = true;
     // A running capture ends at its next answer; a recorder set-up list is let finish.
     if (runOwner_ == RunOwner::None) StartWaitingWriteBack();
     return true;

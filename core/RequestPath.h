@@ -75,8 +75,10 @@ public:
 
     // --- RunQueue
     // Starts the file write-back now, or at a running capture's next answer (which ends
-    // the capture). Each record's completion still reaches its own callback. False when no
-    // drive is read back or a write-back runs already.
+    // the capture). Each record's completion still reaches its own callback. The file's
+    // values are the latest asked for: a write of the same parameter still waiting is
+    // dropped, one on its way no longer sets the mirror. False when no drive is read back
+    // or a write-back runs already.
     bool WriteBack(const CommandList& list);
     bool WritingBack() const { return writeBackWaiting_ || runOwner_ == RunOwner::WriteBack; }
     // A recorder list of the capture; false while a write-back is asked for or runs.
@@ -106,6 +108,7 @@ private:
         CommandList list;            // command
         std::vector<StoredValue> stored;
         bool afterWriteBack = false;
+        bool superseded = false;     // write: a file's write-back writes the parameter after it
     };
 
     void Pump();
