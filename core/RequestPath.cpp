@@ -277,13 +277,27 @@ void RequestPath::StartWaitingWriteBack() {
 
 bool RequestPath::Capture(const CommandList& list, bool start) {
     if (!hooks_.ready() || WritingBack() || list.Count <= 0) return false;
-    runOwner_ = RunOwner::Capture;
-    if (start) capturing_ = true;
-    SendRun(list);
+    const bool restart = start && capturing_;
+    if (!restart && runOwner_ == RunOwner::Capture &&
+        (state_.link.Queue(RunQueue).busy || !captureWaiting_.empty())) {
+        captureWaiting_.push_back({list, start});
+        return true;
+    }
+    SendCapture(list, start);
     return true;
 }
 
+void RequestPath::SendCapture(const CommandList& list, bool start) {
+    runOwner_ = RunOwner::Capture;
+    if (start) capturing_ = true;
+    SendRun(list);
+}
+
 void RequestPath::EndCapture() {
+    // A start list still waiting behind a set-up list goes nowhere.
+    captureWaiting_.erase(std::remove_if(captureWaiting_.begin(), captureWaiting_.end(),
+                                         [](const WaitingList& w) { return w.start; }),
+                          captureWaiting_.end());
     if (runOwner_ != RunOwner::Capture) return;
     if (capturing_) {
         // A refused or unanswered record must not let the list start over, and a closed
@@ -357,6 +371,11 @@ void RequestPath::RunEnded() {
     capturing_ = false;
     if (owner == RunOwner::WriteBack && hooks_.writeBackEnded) hooks_.writeBackEnded();
     StartWaitingWriteBack();
+    if (runOwner_ == RunOwner::None && !captureWaiting_.empty()) {
+        const WaitingList next = captureWaiting_.front();
+        captureWaiting_.pop_front();
+        SendCapture(next.list, next.start);
+    }
     Pump();  // an EEPROM save held for the write-back
 }
 
@@ -371,6 +390,7 @@ void RequestPath::Drop() {
         if (j.request && hooks_.done) hooks_.done(j.request, {Outcome::Dropped, 0, 0});
     const bool capturing = capturing_;
     capturing_ = false;
+    captureWaiting_.clear();
     writeBackWaiting_ = false;
     runOwner_ = RunOwner::None;
     ++runSerial_;

@@ -81,7 +81,10 @@ public:
     // or a write-back runs already.
     bool WriteBack(const CommandList& list);
     bool WritingBack() const { return writeBackWaiting_ || runOwner_ == RunOwner::WriteBack; }
-    // A recorder list of the capture; false while a write-back is asked for or runs.
+    // A recorder list of the capture; false while a write-back is asked for or runs. A
+    // list asked for while another of the capture's lists runs waits for its end; the
+    // start list asked for again from inside its own completion (a continuous capture)
+    // follows at once.
     bool Capture(const CommandList& list, bool start);
     void EndCapture();
     void OnCaptureCut(std::function<void(CaptureCut)> cut) { captureCut_ = std::move(cut); }
@@ -130,6 +133,7 @@ private:
     void RunMayHaveEnded();
     void RunEnded();
     void StartWaitingWriteBack();
+    void SendCapture(const CommandList& list, bool start);
 
     Session& state_;
     QObject* context_;
@@ -150,6 +154,11 @@ private:
     CommandList writeBackList_;
     uint64_t runSerial_ = 0;
     std::vector<CommandRecord> runRecords_;
+    struct WaitingList {
+        CommandList list;
+        bool start;
+    };
+    std::deque<WaitingList> captureWaiting_;
     std::function<void(CaptureCut)> captureCut_;
 
     std::shared_ptr<char> alive_ = std::make_shared<char>();
