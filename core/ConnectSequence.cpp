@@ -21,17 +21,20 @@ void DriveSession::After(int ms, std::function<void()> step) {
     stepTimer_->Start(ms);
 }
 
-// The port is about to be taken over: a connection being set up or read back ends here,
-// with nothing left on the wire that could time out into a failure dialog later.
+// The port is about to be taken over: a connection being set up, or one read back, ends
+// here, with nothing left on the wire that could time out into a failure dialog later.
 void DriveSession::Cancel() {
     stepTimer_->Stop();
     step_ = nullptr;
     if (linkState_ == LinkState::SwitchingRate) state_.link.Release(true);
-    if (IsConnecting()) {
-        EndReadBack();
-        state_.link.ResetLink();
-        Enter(LinkState::Idle);
-    }
+    if (linkState_ == LinkState::Idle || linkState_ == LinkState::Lost) return;
+    // Whatever waited for the drive ends with the connection (also a read-back drive's:
+    // the wizard takes the port over for its search).
+    StopPoll();
+    EndReadBack();
+    requests_.Drop();
+    state_.link.ResetLink();
+    Enter(LinkState::Idle);
 }
 
 bool DriveSession::OpenPort() {

@@ -25,6 +25,10 @@ struct RequestResult {
     uint16_t id = 0;
 };
 
+// The code of a refusal as the program reports it: the drive's condition code, or 132 for
+// error answers to every re-send.
+inline uint16_t ShownCode(const RequestResult& result) { return result.code == 0 ? uint16_t{132} : uint16_t{result.code}; }
+
 // Commands a window may have the drive carry out.
 enum class DriveCommand : uint8_t {
     AutoTune,   // current-loop tuning: the drive measures Ls, Rs and sets Cp, Ci

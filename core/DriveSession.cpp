@@ -65,7 +65,10 @@ DriveSession::DriveSession(Session& state, TimerFactory& timers, UiPrompt& promp
       requests_(state, this,
                 {[this] { return DriveReadBack() && !state_.link.IsLinkLost(); },
                  [this](const RequestResult& result) { WriteRefusedNow(result); },
-                 [this](uint16_t id) { emit ValueRestored(id); },
+                 [this](uint16_t id) {
+                     if (id == pid::WorkMode) SetGeneratorRunning(state_.mirror.GetI16(id) == WorkModeGeneratorOn);
+                     emit ValueRestored(id);
+                 },
                  [this] { NoAnswer(); },
                  [this](RequestId id, const RequestResult& result) {
                      // A window may open a message box for it: from the event loop.
@@ -137,14 +140,17 @@ void DriveSession::IdentifyDone(uint16_t status) {
         NoAnswer();
         return;
     }
-    if (status != Answered) return;
+    if (status == Sent) return;
     const std::string name = state_.mirror.ModelName();
-    if (IsHv120(name))
+    if (status == Answered && IsHv120(name)) {
         readBackList_ = &state_.lists.ReadBackList24;
-    else if (IsLqTrFamily(name))
+    } else if (status == Answered && IsLqTrFamily(name)) {
         readBackList_ = &state_.lists.ReadBackList34;
-    else
-        return;  // an unknown model: silent, nothing read back
+    } else {
+        // A refused name or an unknown model: silent, nothing read back, the attempt ends.
+        Enter(LinkState::Idle);
+        return;
+    }
     Enter(LinkState::ReadingBack);
     readBackPos_ = 0;
     emit ReadBackStarted(readBackList_->Count);
@@ -328,7 +334,7 @@ void DriveSession::SetGeneratorRunning(bool running) {
 }
 
 QString RefusedText(uint8_t languageIndex, const RequestResult& result) {
-    return WriteRefusedText(languageIndex, result.id, result.code == 0 ? uint16_t{Failed} : uint16_t{result.code});
+    return WriteRefusedText(languageIndex, result.id, ShownCode(result));
 }
 
 }  // namespace ordalis

@@ -30,8 +30,8 @@ class UiPrompt;
 //   Identifying --model known--> ReadingBack --every record answered--> Ready
 //   Ready --a parameter file is loaded--> WritingBack --its list ended--> Ready
 //   any but Idle --no answer after the re-sends--> Lost
-//   Waking..ReadingBack --Cancel, a port that will not open, a refused record or an
-//   unknown model--> Idle
+//   Waking..ReadingBack --a port that will not open, a refused record or an unknown
+//   model--> Idle;  any but Lost --Cancel--> Idle
 enum class LinkState : uint8_t {
     Idle,
     Waking,         // the port at 110 baud for the wake-up byte: nothing else may go out
@@ -68,7 +68,8 @@ public:
     bool ConnectSelection();
     // From ConnectDrive until the drive is read back or the attempt ended.
     bool IsConnecting() const;
-    // Drops a running sequence (the port is about to be taken over by someone else).
+    // Ends the connection, being set up or read back, and drops every request (the port is
+    // about to be taken over by someone else).
     void Cancel();
 
     // --- status poll (RdErrorIntval)

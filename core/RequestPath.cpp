@@ -65,6 +65,14 @@ WriteOutcome RequestPath::Write(uint16_t id, int64_t value, ValueRange range, Wr
     if (!hooks_.ready()) return WriteOutcome::NotSent;
     const int64_t prior = MirrorValue(id);
     Store(id, value);
+    // A window's write during a write-back is newer than the file: the file's record of
+    // the parameter, when it has not gone out yet, sends it too.
+    for (size_t i = 0; i < writeBackRecords_.size(); ++i) {
+        CommandRecord& r = writeBackRecords_[i];
+        if (r.ParamId != id || !r.Data) continue;
+        const auto v = static_cast<uint64_t>(value);
+        for (uint8_t b = 0; b < r.DataLen; ++b) r.Data[b] = static_cast<uint8_t>(v >> (8 * b));
+    }
     const auto waiting =
         std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.kind == JobKind::Write && j.id == id; });
     if (waiting != jobs_.end()) {
@@ -106,8 +114,9 @@ RequestId RequestPath::Read(uint16_t id) {
 
 RequestId RequestPath::Command(const CommandList& list, std::vector<StoredValue> values) {
     if (list.Count <= 0 || !hooks_.ready()) return 0;
-    StoreValues(values);
     Job job{JobKind::Command};
+    for (const StoredValue& v : values) job.priors.push_back({v.id, MirrorValue(v.id)});
+    StoreValues(values);
     job.list = list;
     job.stored = std::move(values);
     return Take(std::move(job));
@@ -121,7 +130,14 @@ RequestId RequestPath::Eeprom(const CommandList& list) {
     return Take(std::move(job));
 }
 
+void RequestPath::StoreWriteBackValues() {
+    for (size_t i = 0; i < writeBackRecords_.size(); ++i)
+        if (writeBackMirror_[i] && writeBackRecords_[i].Data)
+            std::copy_n(writeBackRecords_[i].Data, writeBackRecords_[i].DataLen, writeBackMirror_[i]);
+}
+
 void RequestPath::OverlayPending() {
+    StoreWriteBackValues();
     if (inFlight_) {
         if (inFlight_->kind == JobKind::Write) Store(inFlight_->id, inFlight_->value);
         StoreValues(inFlight_->stored);
@@ -209,7 +225,7 @@ void RequestPath::Ended(const Job& job, const RequestResult& result) {
     switch (job.kind) {
         case JobKind::Write: WriteDone(job, result); break;
         case JobKind::Read: ReadDone(job, result); break;
-        case JobKind::Command: break;
+        case JobKind::Command: CommandDone(job, result); break;
     }
     if (job.request && hooks_.done) hooks_.done(job.request, result);
 }
@@ -238,6 +254,21 @@ void RequestPath::WriteDone(const Job& job, const RequestResult& result) {
     if (hooks_.writeRefused) hooks_.writeRefused(result);
 }
 
+void RequestPath::CommandDone(const Job& job, const RequestResult& result) {
+    if (result.outcome != Outcome::Refused || job.priors.empty()) return;
+    for (const StoredValue& p : job.priors) {
+        const bool newer = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) {
+            return (j.kind == JobKind::Write && j.id == p.id) ||
+                   std::any_of(j.stored.begin(), j.stored.end(), [&](const StoredValue& v) { return v.id == p.id; });
+        });
+        if (newer) continue;  // a newer value is on its way and decides
+        Store(p.id, p.value);
+        if (hooks_.restored) hooks_.restored(p.id);
+        ReadBack(p.id);
+    }
+    if (hooks_.writeRefused) hooks_.writeRefused(result);
+}
+
 void RequestPath::ReadDone(const Job& job, const RequestResult& result) {
     if (result.outcome != Outcome::Done) return;  // the mirror keeps the last value known
     const auto next = std::find_if(jobs_.begin(), jobs_.end(),
@@ -254,7 +285,18 @@ void RequestPath::ReadDone(const Job& job, const RequestResult& result) {
 
 bool RequestPath::WriteBack(const CommandList& list) {
     if (!hooks_.ready() || WritingBack() || list.Count <= 0) return false;
-    writeBackList_ = list;
+    writeBackRecords_.assign(list.Records, list.Records + list.Count);
+    writeBackMirror_.clear();
+    size_t size = 0;
+    for (const CommandRecord& r : writeBackRecords_) size += r.DataLen;
+    writeBackData_.assign(size, 0);
+    size_t at = 0;
+    for (CommandRecord& r : writeBackRecords_) {
+        writeBackMirror_.push_back(r.Data);
+        if (r.Data) std::copy_n(r.Data, r.DataLen, writeBackData_.begin() + static_cast<long>(at));
+        r.Data = writeBackData_.data() + at;
+        at += r.DataLen;
+    }
     writeBackWaiting_ = true;
     const auto inFile = [&list](uint16_t id) {
         return std::any_of(list.Records, list.Records + list.Count, [id](const CommandRecord& r) { return r.ParamId == id; });
@@ -272,7 +314,7 @@ void RequestPath::StartWaitingWriteBack() {
     if (!writeBackWaiting_ || runOwner_ != RunOwner::None) return;
     writeBackWaiting_ = false;
     runOwner_ = RunOwner::WriteBack;
-    SendRun(writeBackList_);
+    SendRun({writeBackRecords_.data(), static_cast<int>(writeBackRecords_.size())});
 }
 
 bool RequestPath::Capture(const CommandList& list, bool start) {
@@ -369,7 +411,11 @@ void RequestPath::RunEnded() {
     const RunOwner owner = runOwner_;
     runOwner_ = RunOwner::None;
     capturing_ = false;
-    if (owner == RunOwner::WriteBack && hooks_.writeBackEnded) hooks_.writeBackEnded();
+    if (owner == RunOwner::WriteBack) {
+        StoreWriteBackValues();
+        writeBackRecords_.clear();
+        if (hooks_.writeBackEnded) hooks_.writeBackEnded();
+    }
     StartWaitingWriteBack();
     if (runOwner_ == RunOwner::None && !captureWaiting_.empty()) {
         const WaitingList next = captureWaiting_.front();
@@ -392,6 +438,7 @@ void RequestPath::Drop() {
     capturing_ = false;
     captureWaiting_.clear();
     writeBackWaiting_ = false;
+    writeBackRecords_.clear();
     runOwner_ = RunOwner::None;
     ++runSerial_;
     if (capturing && captureCut_) captureCut_(CaptureCut::Dropped);

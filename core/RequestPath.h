@@ -68,7 +68,9 @@ public:
     // A read of id whose end is told through done.
     RequestId Read(uint16_t id);
     // The list's records go out in its turn with the values stored into the mirror first
-    // (again just before it is sent, so a poll answer cannot change what it writes).
+    // (again just before it is sent, so a poll answer cannot change what it writes). When
+    // the drive refuses it, the values are put back, reported and read back, as a refused
+    // write's.
     RequestId Command(const CommandList& list, std::vector<StoredValue> values = {});
     // The EEPROM save: a command that also waits for a write-back asked for before it.
     RequestId Eeprom(const CommandList& list);
@@ -110,6 +112,7 @@ private:
         RequestId request = 0;       // 0: nobody waits for its end (writes, restore reads)
         CommandList list;            // command
         std::vector<StoredValue> stored;
+        std::vector<StoredValue> priors;  // command: the mirror's values before it stored
         bool afterWriteBack = false;
         bool superseded = false;     // write: a file's write-back writes the parameter after it
     };
@@ -121,6 +124,7 @@ private:
     void Ended(const Job& job, const RequestResult& result);
     void WriteDone(const Job& job, const RequestResult& result);
     void ReadDone(const Job& job, const RequestResult& result);
+    void CommandDone(const Job& job, const RequestResult& result);
     bool Waiting(JobKind kind, uint16_t id) const;
     int64_t MirrorValue(uint16_t id) const;
     void Store(uint16_t id, int64_t value);
@@ -133,6 +137,8 @@ private:
     void RunMayHaveEnded();
     void RunEnded();
     void StartWaitingWriteBack();
+    // Puts the file's values (as the write-back sends them) into the mirror.
+    void StoreWriteBackValues();
     void SendCapture(const CommandList& list, bool start);
 
     Session& state_;
@@ -151,7 +157,11 @@ private:
     RunOwner runOwner_ = RunOwner::None;
     bool capturing_ = false;
     bool writeBackWaiting_ = false;
-    CommandList writeBackList_;
+    // The write-back's records send the file's values from a copy of their own: a read
+    // landing in the mirror before a record goes out cannot change what it writes.
+    std::vector<CommandRecord> writeBackRecords_;
+    std::vector<uint8_t> writeBackData_;
+    std::vector<uint8_t*> writeBackMirror_;  // each record's field in the mirror
     uint64_t runSerial_ = 0;
     std::vector<CommandRecord> runRecords_;
     struct WaitingList {

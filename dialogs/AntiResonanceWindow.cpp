@@ -293,6 +293,11 @@ void AntiResonanceWindow::Restored(uint16_t id) {
         regionSliders_[i]->setValue(position);
         regionEdits_[i]->setText(QString::number(position));
     }
+    if (id == pid::WorkMode) {
+        const bool on = m.GetI16(pid::WorkMode) == WorkModeGeneratorOn;
+        generatorBox_->setChecked(on);
+        SetGeneratorControlsEnabled(on);
+    }
     if (id == pid::GeneratorSpeed) {
         const antires::GeneratorSpeed speed = antires::SpeedFromDrive(m.GetI32(pid::GeneratorSpeed));
         reverseBox_->setChecked(speed.reverse);

@@ -269,7 +269,7 @@ bool ParameterSettingWindow::Refuse(const QString& text) {
 void ParameterSettingWindow::AutoTuneDone(const RequestResult& result) {
     autoTune_ = 0;
     if (result.outcome != Outcome::Refused) return;
-    const int code = result.code == 0 ? 132 : result.code;
+    const int code = ShownCode(result);
     Tell(code == 10 ? kTuneRefused.Text(drive_.Language())
                     : QStringLiteral("Come back Error code ") + QString::number(code, 16).toUpper().rightJustified(4, u'0'));
 }

@@ -224,7 +224,7 @@ private:
         }
     }
 
-    test::FakeDriveAccess drive;
+    test::FakeCapture drive;
     CaptureSequence capture{drive};
     Model model;
     std::vector<CaptureEnd> ends, expectedEnds;

@@ -285,14 +285,15 @@ TEST_F(AntiResonance, NoAnswerToASliderWriteOpensTheFailureDialog) {
     EXPECT_EQ(linkLost, 1);
 }
 
-// Used to: a slider write dropped by the lost link (or a reconnect's reset) never
-// completed, the window kept waiting for it, and after Retry no slider move reached the
-// drive.
+// Used to: a slider write waiting behind a poll record was dropped by the lost link (or a
+// reconnect's reset) without its completion, the window waited for it for good, and after
+// Retry no slider move reached the drive.
 TEST_F(AntiResonance, AfterALostLinkAndAReconnectSliderMovesReachTheDrive) {
     Show(0, true);
-    Slider(1)->setValue(500);
-    EXPECT_EQ(Sent(), Sends{"D131=500"});
-    Slider(2)->setValue(600);  // waits behind the write on the wire
+    drive.RdErrorIntvalTimer();
+    EXPECT_EQ(Sent(), Sends{"C137"});  // a poll record on the wire
+    Slider(1)->setValue(500);          // waits behind it
+    EXPECT_EQ(Sent(), Sends{});
     Silence();
     ASSERT_EQ(linkLost, 1);
     Slider(3)->setValue(700);  // no drive: nothing goes out, the slider shows the drive again

@@ -15,7 +15,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 struct CaptureTest : ::testing::Test {
-    test::FakeDriveAccess drive;
+    test::FakeCapture drive;
     CaptureSequence capture{drive};
     std::vector<CaptureEnd> ends;
     int pictures = 0;
@@ -277,7 +277,7 @@ TEST_F(CaptureTest, StartNeedsAChannelAndAKnownRecorder) {
     for (int16_t& c : drive.trace.TraceVariable) c = 0;
     EXPECT_EQ(capture.Start(), StartResult::NoChannel);
     drive.trace.TraceVariable[3] = 12;
-    test::FakeDriveAccess fresh;
+    test::FakeCapture fresh;
     CaptureSequence unknown{fresh};
     EXPECT_EQ(unknown.Start(), StartResult::NoSampling);
     EXPECT_TRUE(fresh.Take().empty());

@@ -1,7 +1,7 @@
 #pragma once
-// A DriveAccess and CaptureAccess that records what is asked of the drive (recorder lists
-// queued, run delays, run-next offsets, the end of a capture, writes) instead of sending
-// anything. Tests call the completion procedures themselves with the recorder's answers.
+// A CaptureAccess, and a DriveAccess with it, that record what is asked of the drive
+// (recorder lists queued, run delays, run-next offsets, the end of a capture, writes)
+// instead of sending anything. Tests call the completion procedures themselves with the recorder's answers.
 #include <QString>
 #include <string>
 #include <vector>
@@ -19,15 +19,13 @@ public:
     void ShowText(const QString&) override {}
 };
 
-class FakeDriveAccess : public DriveAccess, public CaptureAccess {
+// The capture's side alone (no Qt object: the capture fuzzer links no core library).
+class FakeCapture : public CaptureAccess {
 public:
     ParameterMirror mirror;
     TraceBlock trace;
     DriveCallbacks callbacks;
     CommandLists lists{mirror, trace, callbacks};
-    NullUiPrompt nullPrompt;
-    UiPrompt* prompt = &nullPrompt;  // a window test puts a recording prompt here
-    uint8_t language = 0;
     bool canSend = true;
     NotTaken whyNot = NotTaken::NotReady;
     std::function<void(CaptureCut)> cut;
@@ -35,30 +33,15 @@ public:
     // "run TraceStartList", "delay 100", "next 0", "end", "write 70=1200"
     std::vector<std::string> log;
 
-    // --- DriveAccess
-    const ParameterMirror& Mirror() const override { return mirror; }
-    uint8_t Language() const override { return language; }
-    UiPrompt& Prompt() override { return *prompt; }
-    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode) override {
-        if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
-        log.push_back("write " + std::to_string(id) + "=" + std::to_string(value));
-        return WriteOutcome::Queued;
-    }
-    RequestId Run(DriveCommand, std::initializer_list<StoredValue>) override { return 0; }
-    NotTaken WhyNotTaken() const override { return whyNot; }
-    PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
-    bool GeneratorRunning() const override { return false; }
-    uint8_t Address() const override { return 1; }
-    CaptureAccess& Capture() override { return *this; }
-
-    // --- CaptureAccess
     TraceBlock& Trace() override { return trace; }
+    const ParameterMirror& Mirror() const override { return mirror; }
     ScopeSlots& Slots() override { return callbacks; }
     bool SendRecorder(RecorderList list, int channel) override {
         if (!canSend) return false;
         log.push_back("run " + Name(list, channel));
         return true;
     }
+    NotTaken WhyNotTaken() const override { return whyNot; }
     void SetRunDelay(uint16_t ms) override { log.push_back("delay " + std::to_string(ms)); }
     void SetRunNext(uint8_t offset) override { log.push_back("next " + std::to_string(offset)); }
     void EndCapture() override { log.push_back("end"); }
@@ -78,6 +61,28 @@ public:
         out.swap(log);
         return out;
     }
+};
+
+class FakeDriveAccess : public DriveAccess, public FakeCapture {
+public:
+    NullUiPrompt nullPrompt;
+    UiPrompt* prompt = &nullPrompt;  // a window test puts a recording prompt here
+    uint8_t language = 0;
+
+    const ParameterMirror& Mirror() const override { return mirror; }
+    uint8_t Language() const override { return language; }
+    UiPrompt& Prompt() override { return *prompt; }
+    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode) override {
+        if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
+        log.push_back("write " + std::to_string(id) + "=" + std::to_string(value));
+        return WriteOutcome::Queued;
+    }
+    RequestId Run(DriveCommand, std::initializer_list<StoredValue>) override { return 0; }
+    NotTaken WhyNotTaken() const override { return whyNot; }
+    PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
+    bool GeneratorRunning() const override { return false; }
+    uint8_t Address() const override { return 1; }
+    CaptureAccess& Capture() override { return *this; }
 };
 
 }  // namespace ordalis::test

@@ -63,22 +63,30 @@ TEST_F(DriveSessionTest, ConnectReadBackPollAndLinkLost) {
     EXPECT_EQ(port.written.size(), after);
 }
 
-TEST_F(DriveSessionTest, Hv120AndUnknownModelsReadBackWithoutPoll) {
+// An unknown model, or a model name the drive refuses, ends the attempt: the session is
+// idle again, not connecting for good (which kept the wizard's search from starting).
+TEST_F(DriveSessionTest, Hv120ReadsBackWithoutPollUnknownOrRefusedModelsEndTheAttempt) {
     const struct {
         const char* model;
+        int refuseId;
         size_t reads;
         int ready;
-    } cases[] = {{"HV120", 24, 1}, {"XY999", 0, 0}};
+        LinkState state;
+    } cases[] = {{"HV120", -1, 24, 1, LinkState::Ready},
+                 {"XY999", -1, 0, 0, LinkState::Idle},
+                 {"LQ340", pid::ModelName, 0, 0, LinkState::Idle}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         progress.clear();
         ready.clear();
-        bus.drives = {{1, 9600, c.model}};
+        bus.drives = {{1, 9600, c.model, 0, c.refuseId, 5}};
         drive.ConnectDrive(1, 9600, 1);
         Run(3000);
         EXPECT_EQ(progress.size(), c.reads);
         EXPECT_EQ(ready.size(), c.ready);
         EXPECT_FALSE(drive.IsPolling());
+        EXPECT_EQ(drive.CurrentState(), c.state);
+        EXPECT_FALSE(drive.IsConnecting());
     }
 }
 

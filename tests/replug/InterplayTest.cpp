@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -46,13 +48,19 @@ protected:
         ShowActive(scope);
         ASSERT_TRUE(RunUntil([&] { return !session->link.AnyBusy(); }));
     }
-    // A parameter file of the connected drive with Cp = cp, chosen by the file dialog.
-    void PrepareFile(int16_t cp) {
+    // A parameter file of the connected drive with Cp and Ls moved by delta, chosen by the
+    // file dialog.
+    int16_t fileCp = 0, fileLs = 0;
+    void PrepareFile(int16_t delta) {
         esp = dir.filePath(QStringLiteral("tuned.esp"));
-        ParameterFileImage image = BuildParameterFile(session->mirror, 0);
-        image[4] = uint8_t(cp & 0xFF);
-        image[5] = uint8_t(uint16_t(cp) >> 8);
-        image[1] = FileChecksum(image);
+        const int16_t cp = session->mirror.GetI16(pid::Cp), ls = session->mirror.GetI16(pid::Ls);
+        fileCp = int16_t(cp + delta);
+        fileLs = int16_t(ls + delta);
+        session->mirror.SetI16(pid::Cp, fileCp);
+        session->mirror.SetI16(pid::Ls, fileLs);
+        const ParameterFileImage image = BuildParameterFile(session->mirror, 0);
+        session->mirror.SetI16(pid::Cp, cp);
+        session->mirror.SetI16(pid::Ls, ls);
         QString error;
         ASSERT_TRUE(SaveBinFile(esp, image, &error)) << error.toStdString();
         otherModal = [this](QDialog& d) {
@@ -62,6 +70,16 @@ protected:
             return int(QDialog::Accepted);
         };
     }
+    // The value of the last write of id the simulator took, from its frame log.
+    long long LastWritten(uint16_t id) const {
+        QFile f(dir.filePath(QStringLiteral("sim1.log")));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QRegularExpression write(QStringLiteral("write id=%1 .*value=(-?\\d+)").arg(id));
+        long long value = -1;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (const auto m = write.match(QString::fromUtf8(line)); m.hasMatch()) value = m.captured(1).toLongLong();
+        return value;
+    }
     FileActions& Actions() const { return *win->findChild<FileActions*>(QStringLiteral("FileActions")); }
     void Click(const char* toolButton) { win->findChild<QToolButton*>(QString::fromLatin1(toolButton))->click(); }
     QPushButton* ScopeStart() const { return Find<QPushButton>(scope, "Button10"); }
@@ -69,6 +87,10 @@ protected:
     void ExpectLoadCompleted(size_t mark) {
         ASSERT_TRUE(RunUntil([&] { return !Actions().Files().Running(); }, std::chrono::seconds(20))) << Story();
         EXPECT_EQ(puller.Ids(RunQueue, CmdWrite, mark), kFileWrites) << Story();
+        EXPECT_EQ(LastWritten(pid::Cp), fileCp) << "the drive holds the file's values";
+        EXPECT_EQ(LastWritten(pid::Ls), fileLs);
+        EXPECT_EQ(session->mirror.GetI16(pid::Cp), fileCp);
+        EXPECT_EQ(session->mirror.GetI16(pid::Ls), fileLs);
         EXPECT_TRUE(RunUntil([&] { return !win->progressWindow()->isVisible(); })) << "progress window left open";
         EXPECT_TRUE(drive->IsPolling()) << "the watchdog poll stopped";
         const size_t polled = puller.sent.size();
@@ -127,7 +149,7 @@ TEST_F(Interplay, ScopeControlsDuringTheRetrysConnectionWaitForTheReadBack) {
 // with "No drive is connected!").
 TEST_F(Interplay, ACaptureAskedForDuringALoadIsRefusedAndTheLoadCompletes) {
     StartWith("LQ340");
-    PrepareFile(int16_t(session->mirror.GetI16(pid::Cp) + 77));
+    PrepareFile(77);
     size_t mark = puller.sent.size();
     Click("TB_FileOpen");
     ScopeStart()->click();
@@ -151,9 +173,12 @@ TEST_F(Interplay, ALoadDuringAContinuousCaptureEndsItAtItsNextAnswerAndWrites) {
     ScopeStart()->click();
     ASSERT_TRUE(RunUntil([&] { return scope->Picture().HasPlot(); })) << Story();
     ASSERT_NE(scope->Capture().Phase(), CapturePhase::Idle);
-    PrepareFile(int16_t(session->mirror.GetI16(pid::Cp) + 55));
+    PrepareFile(55);
     const size_t mark = puller.sent.size();
     Click("TB_FileOpen");
+    // While the load waits for the capture's next answer, the motor-data window reads Ls
+    // from the drive into the mirror: the file's Ls must still be what is written.
+    win->dialogs().MotorData->show();
     ExpectLoadCompleted(mark);
     EXPECT_EQ(scope->Capture().Phase(), CapturePhase::Idle);
     EXPECT_EQ(scope->StatusText(), QStringLiteral("A parameter file is written into the drive: capture ended"));
@@ -167,7 +192,7 @@ TEST_F(Interplay, ALoadDuringAContinuousCaptureEndsItAtItsNextAnswerAndWrites) {
 // values reached the drive after it, yet "not saved to EEPROM" was cleared.
 TEST_F(Interplay, AnEepromSaveClickedDuringALoadStoresTheWholeFile) {
     StartWith("TR560");
-    PrepareFile(int16_t(session->mirror.GetI16(pid::Cp) + 99));
+    PrepareFile(99);
     const size_t mark = puller.sent.size();
     Click("TB_FileOpen");
     Click("TB_SaveEep");
