@@ -109,6 +109,91 @@ std::vector<uint8_t> EncodeAnswer(uint8_t address, uint8_t status, const uint8_t
     return f;
 }
 
+std::optional<DecodedRequest> DecodePlainRequest(const uint8_t* plain, size_t n) {
+    // key, address, length, command, length bytes, CRC
+    if (n < 5 || size_t{plain[2]} + 5 != n) return std::nullopt;
+    if (Crc8(plain + 1, n - 1) != 0) return std::nullopt;
+    DecodedRequest r;
+    r.address = plain[1];
+    r.command = plain[3];
+    const uint8_t* data = plain + 4;
+    size_t count = plain[2];
+    if (CarriesId(r.command)) {
+        if (count < 2) return std::nullopt;
+        r.id = static_cast<uint16_t>(data[0] | data[1] << 8);
+        data += 2;
+        count -= 2;
+    }
+    r.data.assign(data, data + count);
+    return r;
+}
+
+std::optional<DecodedRequest> DecodeRequest(const uint8_t* frame, size_t n) {
+    size_t at = 0;
+    while (at < n && frame[at] == kSyncByte) ++at;
+    if (at == 0 || at + 1 >= n || frame[at] != kRequestMark) return std::nullopt;
+    std::vector<uint8_t> plain(frame + at + 1, frame + n);
+    Unscramble(plain.data() + 1, plain.size() - 1, plain[0]);
+    return DecodePlainRequest(plain.data(), plain.size());
+}
+
+namespace {
+// Data bytes low first, at most 8 of them.
+uint64_t Unsigned(const std::vector<uint8_t>& data) {
+    uint64_t u = 0;
+    for (size_t i = 0; i < data.size() && i < 8; ++i) u |= uint64_t{data[i]} << (8 * i);
+    return u;
+}
+}  // namespace
+
+int64_t RequestValue(const DecodedRequest& r) {
+    const uint64_t u = Unsigned(r.data);
+    switch (r.data.size()) {
+    case 1: return static_cast<int8_t>(u);
+    case 2: return static_cast<int16_t>(u);
+    case 4: return static_cast<int32_t>(u);
+    default: return static_cast<int64_t>(u);
+    }
+}
+
+std::string RequestText(const DecodedRequest& r) {
+    const auto hex = [&r] {
+        std::string s = HexBytes(r.data.data(), r.data.size());
+        if (!s.empty()) s.pop_back();
+        return s;
+    };
+    const auto option = [&r] {
+        return std::to_string(r.data.empty() ? 0 : r.data[0] | (r.data.size() > 1 ? r.data[1] << 8 : 0));
+    };
+    const std::string id = std::to_string(r.id);
+    const size_t width = r.data.size();
+    switch (r.command) {
+    case CmdCommTest:
+        return r.data.empty() ? "A" : "A=" + hex();
+    case CmdRead:
+        return "C" + id;
+    case CmdWrite:
+        if (width == 1 || width == 2 || width == 4) return "D" + id + "=" + std::to_string(RequestValue(r));
+        return "D" + id + "=" + hex();
+    case CmdEeprom:
+        return "G" + option();
+    case CmdStudy:
+        return "H" + option();
+    case CmdTrace: {
+        if (r.data.empty()) return "T" + id + "?";
+        // Trace items are codes and bit fields: hex, unsigned.
+        char value[24];
+        std::snprintf(value, sizeof value, "=0x%llX", static_cast<unsigned long long>(Unsigned(r.data)));
+        return "T" + id + value;
+    }
+    default: {
+        char code[8];
+        std::snprintf(code, sizeof code, "?0x%02X", r.command);
+        return r.data.empty() ? code : code + ("=" + hex());
+    }
+    }
+}
+
 std::string CommandLabel(const CommandRecord& r) {
     switch (r.Command) {
     case CmdCommTest:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,30 @@ std::vector<uint8_t> EncodeRequest(const CommandRecord& record, uint8_t address,
 // address, length, status, data, CRC.
 std::vector<uint8_t> EncodeAnswer(uint8_t address, uint8_t status, const uint8_t* data, uint8_t length,
                                   uint8_t key = kPlainKey, int syncCount = 1);
+
+// A request frame taken apart, as the drive reads it.
+struct DecodedRequest {
+    uint8_t address = 0;
+    uint8_t command = 0;
+    uint16_t id = 0;            // parameter or trace id of 0x43, 0x44 and 0x60; else 0
+    std::vector<uint8_t> data;  // unscrambled bytes after the id (after the command when it has none)
+};
+// Takes apart a whole request frame as the host writes it (sync bytes, 0xC0, key, then
+// the scrambled address through CRC). Nothing when the bytes are not one request: too
+// short, no mark, a length byte that disagrees with the size, a wrong CRC, or a read,
+// write or trace without its id.
+std::optional<DecodedRequest> DecodeRequest(const uint8_t* frame, size_t n);
+// The same from the plain frame, key through CRC, as EncodeRequest's plainOut and the
+// frame log give it.
+std::optional<DecodedRequest> DecodePlainRequest(const uint8_t* plain, size_t n);
+// The data of a write or trace set as a number, low byte first, signed by its width
+// (1, 2 or 4 bytes); other widths are read unsigned over at most 8 bytes.
+int64_t RequestValue(const DecodedRequest& request);
+// The frame notation of test logs: "C127" read, "D0=1200" write (the value signed by
+// its width; other widths as hex bytes, "D55=4C 51 33"), "G1" EEPROM and "H0" auto-tune
+// with their option word, "A" communication test ("A=00 C2" with data), "T15?" trace get,
+// "T15=0x8000" trace set, "?0x21" anything else.
+std::string RequestText(const DecodedRequest& request);
 
 // Log labels.
 extern const char* const ParamNames[270];

@@ -104,18 +104,16 @@ protected:
                 continue;
             }
             if (sent.size() >= 1000) break;
-            std::vector<uint8_t> f = port.written[answered_++];
-            if (f.size() < 9) continue;  // the wake-up byte
-            Unscramble(f.data() + 5, f.size() - 5, f[4]);
-            const uint8_t command = f[7];
-            const uint16_t id = f.size() >= 11 ? uint16_t(f[8] | f[9] << 8) : 0;
-            sent.emplace_back(command, id);
+            const std::vector<uint8_t>& f = port.written[answered_++];
+            const auto r = DecodeRequest(f.data(), f.size());
+            if (!r) continue;  // the wake-up byte
+            sent.emplace_back(r->command, r->id);
             const uint8_t zeros[4] = {};
             const uint8_t refused[1] = {1};
-            if (command == CmdRead && id == refuseId)
-                port.Inject(EncodeAnswer(f[5], 1, refused, 1));
+            if (r->command == CmdRead && r->id == refuseId)
+                port.Inject(EncodeAnswer(r->address, 1, refused, 1));
             else
-                port.Inject(EncodeAnswer(f[5], 0, zeros, command == CmdRead ? 4 : 0));
+                port.Inject(EncodeAnswer(r->address, 0, zeros, r->command == CmdRead ? 4 : 0));
         }
         return sent;
     }

@@ -17,6 +17,7 @@
 #include "link/Codec.h"
 #include "tests/support/FakePort.h"
 #include "tests/support/FakeTimer.h"
+#include "tests/support/Requests.h"
 
 namespace ordalis::test {
 
@@ -26,13 +27,10 @@ public:
     std::vector<std::string> events;  // "160 baud 9600", "50 write 00", "161 write D53", ...
     std::map<std::string, PortOpenError> openResults;  // by CommName; others open
 
-    // "00" for a lone byte, else the request: "A" communication test, "D53", "C55".
-    static std::string Describe(std::vector<uint8_t> f) {
-        if (f.size() < 9) return Hexify(f);
-        Unscramble(f.data() + 5, f.size() - 5, f[4]);
-        std::string s = f[7] == CmdCommTest ? "A" : std::string(1, static_cast<char>(f[7]));
-        if (f[7] != CmdCommTest) s += std::to_string(f[8] | f[9] << 8);
-        return s + "@" + std::to_string(f[5]);
+    // "00" for a lone byte, else the request and its address: "A@1", "D53@1", "C55@10".
+    static std::string Describe(const std::vector<uint8_t>& f) {
+        const auto r = DecodeRequest(f.data(), f.size());
+        return r ? FrameName(f) + "@" + std::to_string(r->address) : Hexify(f);
     }
 
     void SetCommName(const std::string& name) override {
@@ -103,13 +101,12 @@ private:
                 for (auto& d : drives) d.baud = 9600;
             return;
         }
-        if (written.size() < 9 || written[0] != kSyncByte) return;
-        std::vector<uint8_t> f = written;
-        Unscramble(f.data() + 5, f.size() - 5, f[4]);
-        FakeDrive* d = Find(f[5]);
+        const auto r = DecodeRequest(written.data(), written.size());
+        if (!r) return;
+        FakeDrive* d = Find(r->address);
         if (!d || d->baud != port_.BaudRate()) return;
-        const uint8_t cmd = f[7];
-        const uint16_t id = static_cast<uint16_t>(f[8] | f[9] << 8);
+        const uint8_t cmd = r->command;
+        const uint16_t id = r->id;
         if (cmd == CmdRead && id == d->refuseId) {
             Answer(d->address, 1, {d->refuseCode});
         } else if (cmd == CmdWrite && id == d->refuseWriteId) {
@@ -122,8 +119,8 @@ private:
             Answer(d->address, 0, std::vector<uint8_t>(d->model.begin(), d->model.end()));
         } else {
             Answer(d->address, 0, {});
-            if (cmd == CmdWrite && id == 53) d->baud = f[10] | f[11] << 8 | f[12] << 16 | f[13] << 24;
-            else if (cmd == CmdWrite && f[6] > 2) d->values[id].assign(f.begin() + 10, f.begin() + 8 + f[6]);
+            if (cmd == CmdWrite && id == 53) d->baud = static_cast<int32_t>(RequestValue(*r));
+            else if (cmd == CmdWrite && !r->data.empty()) d->values[id] = r->data;
         }
     }
     void Answer(uint8_t address, uint8_t status, const std::vector<uint8_t>& data) {
@@ -133,18 +130,12 @@ private:
     std::vector<std::vector<uint8_t>> pending_;
 };
 
-// The requests written to the port from index `from` on, decoded: "D0=1200", "C127",
-// "H0". Write values are shown as unsigned 16-bit numbers.
+// The requests written to the port from index `from` on, in the frame notation:
+// "D0=1200", "C127", "H0".
 inline std::vector<std::string> DecodedRequests(const FakePort& port, size_t from = 0) {
     std::vector<std::string> out;
-    for (size_t i = from; i < port.written.size(); ++i) {
-        std::vector<uint8_t> f = port.written[i];
-        if (f.size() < 9) continue;
-        Unscramble(f.data() + 5, f.size() - 5, f[4]);
-        std::string s = std::string(1, static_cast<char>(f[7])) + std::to_string(f[8] | f[9] << 8);
-        if (f[7] == CmdWrite && f.size() >= 13) s += "=" + std::to_string(f[10] | f[11] << 8);
-        out.push_back(s);
-    }
+    for (size_t i = from; i < port.written.size(); ++i)
+        if (const auto r = DecodeRequest(port.written[i].data(), port.written[i].size())) out.push_back(RequestText(*r));
     return out;
 }
 

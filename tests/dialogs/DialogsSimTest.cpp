@@ -19,6 +19,7 @@
 #include "dialogs/ParameterSettingWindow.h"
 #include "dialogs/PulseInputWindow.h"
 #include "dialogs/StatusMonitorWindow.h"
+#include "link/Codec.h"
 #include "link/FrameLog.h"
 #include "link/qt/PortMap.h"
 #include "link/qt/QtSerialPort.h"
@@ -38,10 +39,8 @@ class Lev2Log : public FrameLog {
 public:
     Frames sent;
     void LogFrame(const std::string& prefix, const std::string&, const uint8_t* b, size_t n, uint8_t level) override {
-        if (level != Lev2Queue || prefix.find("Send") == std::string::npos || n < 6) return;
-        std::string s = std::string(1, static_cast<char>(b[3])) + std::to_string(b[4] | b[5] << 8);
-        if (b[3] == CmdWrite && n >= 9) s += "=" + std::to_string(b[6] | b[7] << 8);
-        sent.push_back(s);
+        if (level != Lev2Queue || prefix.find("Send") == std::string::npos) return;
+        if (const auto r = DecodePlainRequest(b, n)) sent.push_back(RequestText(*r));
     }
     Frames Take() { return std::exchange(sent, {}); }
 };
@@ -160,7 +159,8 @@ TEST_F(DialogsSim, ParameterBoxesAndAutoTune) {
     Enter(window.Box(2), "60");
     Enter(window.Box(3), "1200");
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(log.Take(), (Frames{"D135=16", "D39=3000", "D136=39321", "D0=1200"}));
+    // 39321 goes out as the 16 bits 0x9999, shown signed.
+    EXPECT_EQ(log.Take(), (Frames{"D135=16", "D39=3000", "D136=-26215", "D0=1200"}));
     EXPECT_EQ(Read(pid::IdleCurrent), 39321);
     EXPECT_EQ(window.StepsLabel()->text(), "800 Pulse/rev");
 

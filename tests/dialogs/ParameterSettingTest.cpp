@@ -36,11 +36,11 @@ TEST_F(ParameterSettingTest, EachBoxConvertsChecksItsRangeAndWrites) {
     };
     const Case cases[] = {
         {MicroStep, "16", {"D135=16"}, ""},
-        {MicroStep, "65535", {"D135=65535"}, ""},
+        {MicroStep, "65535", {"D135=-1"}, ""},  // 16 bits all set; the frame notation shows them signed
         {MicroStep, "65536", {}, "The value must be between 0 and 65535!"},
         {Delay, "3000", {"D39=3000"}, ""},
         {Delay, "3001", {}, "The delay time can not be greater than 3000mS!"},
-        {Share, "100", {"D136=65535"}, ""},
+        {Share, "100", {"D136=-1"}, ""},  // 65535
         {Share, "100", {}, ""},
         {Share, "50", {"D136=32767"}, ""},
         {Share, "50", {}, ""},  // shown 50 again, so leaving it sends nothing

@@ -94,7 +94,7 @@ TEST_F(PulseInputTest, SmoothingTimeConvertsTiesToEvenAndChecksItsText) {
         {"2.25", {"D98=22"}, {}},
         {"2.2", {}, {}},
         {"2.75", {"D98=28"}, {}},
-        {"6553.5", {"D98=65535"}, {}},
+        {"6553.5", {"D98=-1"}, {}},  // 65535: 16 bits all set, shown signed
         {"6553.6", {}, "The value must be between 0 and 6553.5!"},
         {"", {}, "'' is not a valid number"},
         {"1.2.3", {}, "'1.2.3' is not a valid number"},

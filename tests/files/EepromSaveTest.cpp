@@ -31,7 +31,7 @@ TEST_F(EepromSaveTest, AWriteMakesItUnsavedUntilTheSaveIsAnswered) {
     ASSERT_TRUE(eeprom.Save());
     EXPECT_TRUE(eeprom.NotSaved()) << "until the answer";
     Pump();
-    EXPECT_EQ(bus.heard, (std::vector<std::string>{"D0=1500", "G1"}));
+    EXPECT_EQ(bus.requests, (std::vector<std::string>{"D0=1500", "G1"}));
     EXPECT_EQ(bus.eepromWrites, 1);
     EXPECT_FALSE(eeprom.NotSaved());
     EXPECT_EQ(saved, 1);

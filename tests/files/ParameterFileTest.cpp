@@ -121,7 +121,7 @@ TEST_F(FileActionsTest, TwoSavesDifferOnlyInTheRandomByte) {
     EXPECT_NE(a[0], b[0]);
     EXPECT_EQ(a.mid(1), b.mid(1));
     EXPECT_TRUE(prompt.messages.isEmpty());
-    EXPECT_TRUE(bus.heard.empty()) << "saving sends nothing";
+    EXPECT_TRUE(bus.requests.empty()) << "saving sends nothing";
 }
 
 TEST_F(FileActionsTest, RandomByteStaysBelow255) {
@@ -140,8 +140,8 @@ TEST_F(FileActionsTest, SavedFileLoadsBackByteForByte) {
     ASSERT_TRUE(files.LoadFile(Path("tuned.esp")));
     EXPECT_EQ(Bytes(files.FileBuffer()), saved);
     Pump();
-    EXPECT_EQ(bus.values[pid::Cp], 1500u);
-    EXPECT_EQ(bus.values[pid::PulseOptions], 5u);
+    EXPECT_EQ(bus.params[pid::Cp], 1500u);
+    EXPECT_EQ(bus.params[pid::PulseOptions], 5u);
 }
 
 // Each bad file: its message, the mirror unchanged, nothing sent, the poll still running.

@@ -85,7 +85,7 @@ TEST_F(WriteBackTest, RefusedRecordIsNamedAndThePollRestarts) {
         EXPECT_TRUE(drive.IsPolling());
         EXPECT_FALSE(files.Running());
         // The records after it were still written.
-        EXPECT_EQ(bus.values[pid::PulseOptions], 113u);
+        EXPECT_EQ(bus.params[pid::PulseOptions], 113u);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(WriteBackTest, LastRecordRefusedOnceCompletesWithTheRepeat) {
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(progress.back(), 14);
     EXPECT_EQ(std::count(progress.begin(), progress.end(), 0), 1) << "the count starts over once";
-    EXPECT_EQ(bus.values[pid::PulseOptions], 113u);
+    EXPECT_EQ(bus.params[pid::PulseOptions], 113u);
     EXPECT_TRUE(drive.IsPolling());
 }
 

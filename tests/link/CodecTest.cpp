@@ -105,6 +105,85 @@ TEST(EncodeRequest, ScrambledFrameRestoresForEveryKey) {
     }
 }
 
+// Worked request frames as the host writes them, taken apart and shown in the frame
+// notation of test logs: write values signed by their width, trace values in hex.
+TEST(DecodeRequest, WorkedFrames) {
+    struct Case {
+        const char* frame;
+        uint8_t address;
+        uint8_t command;
+        uint16_t id;
+        const char* data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"F0 F0 F0 C0 5F 01 02 43 25 00 21", 1, CmdRead, 37, "", "C37"},
+        {"F0 F0 F0 C0 3C 9A 9B DC 76 99 7A", 1, CmdRead, 37, "", "C37"},  // scrambled
+        {"F0 F0 F0 C0 5F 01 06 44 35 00 00 C2 01 00 DA", 1, CmdWrite, 53, "00 C2 01 00", "D53=115200"},
+        {"F0 F0 F0 C0 5F 01 04 44 00 00 B0 04 74", 1, CmdWrite, 0, "B0 04", "D0=1200"},
+        {"F0 F0 F0 C0 5F 01 04 44 61 00 FF FF BC", 1, CmdWrite, 97, "FF FF", "D97=-1"},
+        {"F0 F0 F0 C0 5F 03 06 44 9A 00 E0 B1 FF FF C1", 3, CmdWrite, 154, "E0 B1 FF FF", "D154=-20000"},
+        {"F0 F0 F0 C0 5F 01 05 44 37 00 4C 51 33 93", 1, CmdWrite, 55, "4C 51 33", "D55=4C 51 33"},
+        {"F0 F0 F0 C0 10 6F 6F B4 6E 6D 78", 2, CmdEeprom, 0, "01 00", "G1"},  // scrambled
+        {"F0 F0 F0 C0 A7 03 02 4C 04 04 D6", 1, CmdStudy, 0, "00 00", "H0"},   // scrambled
+        {"F0 F0 F0 C0 00 5E 5D 67 32", 1, CmdCommTest, 0, "", "A"},            // scrambled, key 0
+        {"F0 F0 F0 C0 5F 0A 02 0A 00 C2 A6", 10, CmdCommTest, 0, "00 C2", "A=00 C2"},
+        {"F0 F0 F0 C0 5F 01 02 60 0F 00 77", 1, CmdTrace, 15, "", "T15?"},
+        {"F0 F0 F0 C0 5F 01 04 60 0F 00 00 80 E6", 1, CmdTrace, 15, "00 80", "T15=0x8000"},
+        {"F0 F0 F0 C0 5F 01 00 21 D6", 1, 0x21, 0, "", "?0x21"},
+    };
+    for (const Case& c : cases) {
+        const auto frame = Unhex(c.frame);
+        const auto r = DecodeRequest(frame.data(), frame.size());
+        ASSERT_TRUE(r) << c.frame;
+        EXPECT_EQ(r->address, c.address) << c.frame;
+        EXPECT_EQ(r->command, c.command) << c.frame;
+        EXPECT_EQ(r->id, c.id) << c.frame;
+        EXPECT_EQ(Hexify(r->data), c.data) << c.frame;
+        EXPECT_EQ(RequestText(*r), c.text) << c.frame;
+    }
+}
+
+// What the encoder builds, the decoder takes back, for every key, from the wire and from
+// the plain frame the log shows.
+TEST(DecodeRequest, TakesBackWhatEncodeRequestBuilds) {
+    uint8_t value[4] = {0x60, 0x79, 0xFE, 0xFF};  // -100000
+    const CommandRecord write{CmdWrite, 154, 4, value, 4, {}};
+    for (int key = 0; key < 255; ++key) {
+        std::vector<uint8_t> plain;
+        const auto frame = EncodeRequest(write, 5, static_cast<uint8_t>(key), &plain);
+        const auto wire = DecodeRequest(frame.data(), frame.size());
+        const auto logged = DecodePlainRequest(plain.data(), plain.size());
+        ASSERT_TRUE(wire && logged) << key;
+        EXPECT_EQ(RequestText(*wire), "D154=-100000") << key;
+        EXPECT_EQ(wire->address, 5);
+        EXPECT_EQ(RequestText(*logged), "D154=-100000") << key;
+    }
+}
+
+TEST(DecodeRequest, RefusesWhatIsNoRequest) {
+    struct Case {
+        const char* why;
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"sync bytes only", "F0 F0 F0"},
+        {"no sync byte", "C0 5F 01 02 43 25 00 21"},
+        {"an answer", "F0 E0 5F 01 02 00 90 01 57"},
+        {"wrong CRC", "F0 F0 F0 C0 5F 01 02 43 25 00 20"},
+        {"length byte says more", "F0 F0 F0 C0 5F 01 03 43 25 00 21"},
+        {"length byte says less", "F0 F0 F0 C0 5F 01 01 43 25 00 21"},
+        {"cut before the CRC", "F0 F0 F0 C0 5F 01 02 43 25 00"},
+        {"a read without its id", "F0 F0 F0 C0 5F 01 01 43 25 F6"},
+        {"mark and key only", "F0 C0 5F"},
+    };
+    for (const Case& c : cases) {
+        const auto frame = Unhex(c.frame);
+        EXPECT_FALSE(DecodeRequest(frame.data(), frame.size())) << c.why;
+    }
+}
+
 TEST(EncodeAnswer, WorkedFrame) {
     const uint8_t data[2] = {0x90, 0x01};
     EXPECT_EQ(Hexify(EncodeAnswer(0x01, 0, data, 2)), "F0 E0 5F 01 02 00 90 01 57");

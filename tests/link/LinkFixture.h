@@ -10,18 +10,9 @@
 #include "tests/support/FakePort.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/support/RecordingPrompt.h"
+#include "tests/support/Requests.h"
 
 namespace ordalis::test {
-
-// "C37" for a read of 37, "D53" for a write, "G"/"H"/"`8"/"A" (comm test) for the rest.
-inline std::string DescribeRequest(std::vector<uint8_t> f) {
-    Unscramble(f.data() + 5, f.size() - 5, f[4]);
-    const uint8_t cmd = f[7];
-    if (cmd == CmdCommTest) return "A";
-    std::string s(1, static_cast<char>(cmd));
-    if (cmd == CmdRead || cmd == CmdWrite || cmd == CmdTrace) s += std::to_string(f[8] | f[9] << 8);
-    return s;
-}
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -51,12 +42,13 @@ protected:
     }
     bool Timeout() { return AsFake(link.AnswerTimer()).Fire(); }
 
+    // Which requests went out: "C37", "D53", "G1", "T8" (link/Codec.h notation without the data).
     std::vector<std::string> Sent() const {
         std::vector<std::string> out;
-        for (const auto& f : port.written) out.push_back(DescribeRequest(f));
+        for (const auto& f : port.written) out.push_back(FrameName(f));
         return out;
     }
-    std::string LastSent() const { return port.written.empty() ? "" : DescribeRequest(port.written.back()); }
+    std::string LastSent() const { return port.written.empty() ? "" : FrameName(port.written.back()); }
 
     FakePort port;
     FakeTimerFactory timers;

@@ -21,38 +21,25 @@ namespace {
 
 using test::Hexify;
 
-struct Request {
-    uint8_t cmd = 0;
-    uint16_t id = 0;
-    std::vector<uint8_t> data;  // after the id for 0x43, 0x44 and 0x60
-};
-
-// Unscrambles a request frame from the wire and splits it.
-Request Decode(const std::vector<uint8_t>& frame) {
-    std::vector<uint8_t> b(frame.begin() + 5, frame.end());  // address .. CRC
-    Unscramble(b.data(), b.size(), frame[4]);
-    EXPECT_EQ(Crc8(b.data(), b.size()), 0) << Hexify(frame);
-    Request r;
-    r.cmd = b[2];
-    r.data.assign(b.begin() + 3, b.begin() + 3 + b[1]);
-    if (r.cmd == CmdRead || r.cmd == CmdWrite || r.cmd == CmdTrace) {
-        r.id = static_cast<uint16_t>(r.data[0] | r.data[1] << 8);
-        r.data.erase(r.data.begin(), r.data.begin() + 2);
-    }
-    return r;
+// Takes a request frame from the wire apart; a frame that is none fails the test.
+DecodedRequest Decode(const std::vector<uint8_t>& frame) {
+    const auto r = DecodeRequest(frame.data(), frame.size());
+    EXPECT_TRUE(r) << Hexify(frame);
+    return r.value_or(DecodedRequest{});
 }
 
-// "C20", "D53=00 C2 01 00", "T13?" (trace get), "T0=01 00" (trace set), "test=00 C2", "G=01 00", "H=00 00".
-std::string Token(const Request& r) {
+// The lists are checked byte for byte, so data shows as bytes: "C20", "D53=00 C2 01 00",
+// "T13?" (trace get), "T0=01 00" (trace set), "test=00 C2", "G=01 00", "H=00 00".
+std::string Token(const DecodedRequest& r) {
     const std::string data = Hexify(r.data);
-    switch (r.cmd) {
+    switch (r.command) {
     case CmdRead: return "C" + std::to_string(r.id);
     case CmdWrite: return "D" + std::to_string(r.id) + "=" + data;
     case CmdTrace: return "T" + std::to_string(r.id) + (r.data.empty() ? "?" : "=" + data);
     case CmdCommTest: return "test=" + data;
     case CmdEeprom: return "G=" + data;
     case CmdStudy: return "H=" + data;
-    default: return "?" + std::to_string(r.cmd);
+    default: return "?" + std::to_string(r.command);
     }
 }
 
@@ -106,14 +93,14 @@ protected:
     std::string Drain() {
         std::vector<std::string> tokens;
         for (int guard = 0; handled < port.written.size() && guard < 200; ++guard) {
-            const Request r = Decode(port.written[handled++]);
+            const DecodedRequest r = Decode(port.written[handled++]);
             tokens.push_back(Token(r));
             std::vector<uint8_t> data;
-            if (r.cmd == CmdRead) {
+            if (r.command == CmdRead) {
                 const uint32_t v = DriveValue(r.id);
                 const int width = mirror.Width(r.id) == 4 ? 4 : 2;
                 for (int i = 0; i < width; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-            } else if (r.cmd == CmdTrace && r.data.empty()) {
+            } else if (r.command == CmdTrace && r.data.empty()) {
                 data = {0x00, 0x00};
             }
             Answer(data, 0x3C);
