@@ -118,7 +118,8 @@ TEST_F(RequestPathTest, ARefusedSampleRequestEndsTheCaptureWithNothingMoreSent) 
         ASSERT_TRUE(scripted.Waiting());
         for (int i = 0; i < 4 && scripted.Waiting(); ++i) Answer(code);
         EXPECT_EQ(ends, std::vector<CaptureEnd>{CaptureEnd::Refused});
-        EXPECT_EQ(Sent(), code == 1 ? Sends(3, "`16") : Sends{}) << "only the re-sends of the error answers";
+        // Only the re-sends of the sample request (100 samples from 0) that got error answers.
+        EXPECT_EQ(Sent(), code == 1 ? Sends(3, "T16=0x640000") : Sends{});
         for (int i = 0; i < 10; ++i) {
             timers.Advance(100);
             QApplication::processEvents();
