@@ -70,11 +70,10 @@ Figures CaptureAt(int32_t baud, int rounds) {
     SilentPrompt prompt;
     Session session(port, timers, prompt, 0x5151);
     DriveSession drive(session, timers, prompt);
-    bool identified = false;
-    session.callbacks.IdentifyDone = [&](uint16_t s, const uint8_t*, uint8_t) { identified = identified || s == Answered; };
+    // Read back, as the program is before the oscilloscope may capture; the poll rests.
     drive.ConnectDrive(1, baud, 1);
-    if (!RunUntil([&] { return identified && !drive.IsConnecting(); }, std::chrono::seconds(20))) return f;
-    session.callbacks.IdentifyDone = nullptr;
+    if (!RunUntil([&] { return drive.CurrentState() == LinkState::Ready; }, std::chrono::seconds(30))) return f;
+    drive.StopPoll();
 
     CaptureSequence capture(drive.Capture());
     capture.SelectTraceTime(500000);  // 10 x 50 us a sample: N = 1000, the capacity
