@@ -70,6 +70,12 @@ int main(int argc, char** argv) {
         w.Picture().PlaceCursorAt(520);
         app.processEvents();
         w.grab().save(dir + "/scope-trace-" + suffix + ".png");
+        // A capture that a parameter file's load ended: the status bar says why.
+        if (w.Capture().Start() == StartResult::Started && drive.cut) {
+            drive.cut(CaptureCut::FileLoad);
+            app.processEvents();
+            w.grab().save(dir + "/scope-fileload-" + suffix + ".png");
+        }
         QTabWidget* options = nullptr;
         for (QTabWidget* t : w.findChildren<QTabWidget*>())
             if (t->indexOf(w.findChild<QWidget*>(QStringLiteral("TabSheet4"))) >= 0) options = t;
