@@ -147,8 +147,9 @@ private:
     // 131 ends the capture with the failure dialog; every other status but 0 is ignored.
     bool Proceed(uint16_t status);
     bool Send(RecorderList list, int channel = 0);
-    // A failed record (132) or a drive code ends a running capture: the RunQueue will not
-    // come back to it. True when the status ended it.
+    // A failed record (132) or a drive code ends a running capture, and nothing more of its
+    // list goes out (the link would otherwise start the list over). True when the status
+    // ended it.
     bool EndOnRefusal(uint16_t status);
     void PrepareTransfer();
     void BuildPicture();

@@ -4,17 +4,20 @@
 // loads the Lev2Queue or, after the read-back, the RunQueue. The rules between jobs live
 // here and nowhere else:
 //
-//   job                 waits for                     excludes                 ends with
-//   parameter write     its turn on the Lev2Queue     -                        done / refused (reported,
-//                                                                              read back) / no answer / dropped
-//   parameter read      its turn on the Lev2Queue     -                        done / refused / no answer / dropped
-//   drive command       its turn on the Lev2Queue     -                        done / refused / no answer / dropped
-//   EEPROM save         its turn, and the end of a    -                        done / refused / no answer / dropped
-//                       write-back asked for before
-//   file write-back     a running capture's next      a capture (refused       its records' statuses (WriteBack)
-//                       answer (which ends it)        while it runs)
-//   capture lists       nothing                       a write-back             ended by its owner, cut by a load
-//                                                                              or a new connection
+//   job              waits for                      excludes                ends with
+//   parameter write  its turn on the Lev2Queue      -                       done / refused (reported,
+//                                                                           read back) / no answer / dropped
+//   parameter read   its turn on the Lev2Queue      -                       done / refused / no answer / dropped
+//   drive command    its turn on the Lev2Queue      -                       done / refused (its stored values
+//                                                                           put back) / no answer / dropped
+//   EEPROM save      its turn, and the end of a     -                       done / refused / no answer / dropped
+//                    write-back asked for before
+//   file write-back  a running capture's next       a capture (refused      its records' statuses (WriteBack);
+//                    answer (which ends it)         while it runs); writes  it sends the file's values from a
+//                                                   of its parameters       copy of its own
+//                                                   still waiting
+//   capture lists    the capture's list running     a write-back            ended by its owner, cut by a load
+//                                                                           or a new connection
 //
 // Nothing is taken before the drive is read back (the ready hook), and a new connection or
 // a lost link drops everything waiting (Drop). One Lev2 list of ours is on the queue at a
