@@ -108,6 +108,7 @@ private:
     enum class JobKind { Write, Read, Command };
     enum class RunOwner { None, Capture, WriteBack };
     struct Job {
+        explicit Job(JobKind k) : kind(k) {}
         JobKind kind;
         uint16_t id = 0;
         int64_t value = 0;           // write: the value asked for

@@ -107,6 +107,9 @@ const char* EndName(CaptureEnd why) {
         case CaptureEnd::Replaced: return "replaced";
         case CaptureEnd::Refused: return "refused";
         case CaptureEnd::OutOfStep: return "out of step";
+        case CaptureEnd::FileLoad: return "file load";
+        case CaptureEnd::Dropped: return "dropped";
+        case CaptureEnd::Closed: return "window closed";
     }
     return "?";
 }
