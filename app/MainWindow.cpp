@@ -95,6 +95,14 @@ void MainWindow::ConnectSession() {
     connect(&drive_, &DriveSession::DriveReady, this,
             [this](const QString& model) { SetupModelPanel(model.toStdString()); });
     connect(&drive_, &DriveSession::LinkLost, this, &MainWindow::ShowConnectionFailure);
+    // Panel and tool bar (file and EEPROM buttons) only over a complete read-back: off
+    // from the start of a connection until its progress window has closed. A lost drive's
+    // mirror is complete and stays reachable.
+    connect(&drive_, &DriveSession::StateChanged, this, [this](LinkState state) {
+        if (drive_.DriveReadBack() || state == LinkState::Lost) return;
+        layout_.panel->hide();
+        layout_.toolBar->setEnabled(false);
+    });
     connect(&drive_, &DriveSession::Message, this, [this](const QString& text) { prompt_.ShowText(text); });
     // The generator keeps the motor turning with its window closed: the status bar says so.
     auto* generator = new QLabel(statusBar());
@@ -178,9 +186,10 @@ void MainWindow::SetupModelPanel(const std::string& modelName) {
 }
 
 void MainWindow::ProgressFinished() {
+    progress_->close();
+    if (!drive_.DriveReadBack()) return;
     layout_.panel->show();
     layout_.toolBar->setEnabled(true);
-    progress_->close();
 }
 
 void MainWindow::ShowConnectionFailure() {

@@ -54,6 +54,11 @@ void ProgressWindow::Abandon() {
 void ProgressWindow::Follow(DriveSession& drive, const Settings& settings, UiPrompt& prompt) {
     // A new connection: a finished read-back's panel must not come back in its middle.
     connect(&drive, &DriveSession::ConnectStarted, this, &ProgressWindow::Abandon);
+    // Any other end of a read-back or write-back (cancelled, the drive stopped answering)
+    // closes it too.
+    connect(&drive, &DriveSession::StateChanged, this, [this](LinkState state) {
+        if (state == LinkState::Idle || state == LinkState::Lost) Abandon();
+    });
     connect(&drive, &DriveSession::ReadBackStarted, this, [this](int total) {
         gauge_->setMaximum(total);
         gauge_->setValue(0);

@@ -26,8 +26,10 @@ PortOpenError AddressSearch::Start(const QString& portName, bool tryOtherRates) 
     if (searching_ || drive_.IsConnecting()) return PortOpenError::Other;
     SerialPort& port = state_.Port();
     port.SetCommName(portName.toStdString());
-    // A search that ended at a drive code leaves the port open: start afresh.
+    // A search that ended at a drive code leaves the port open: start afresh, at the rate
+    // the line last ran at (whatever a failed connect left the port at).
     port.Close();
+    port.SetBaudRate(drive_.LineRate());
     if (const PortOpenError error = port.Open(); error != PortOpenError::None) return error;
     drive_.StopPoll();
     DriveLink& link = state_.link;

@@ -27,6 +27,7 @@ void DriveSession::Cancel() {
     stepTimer_->Stop();
     step_ = nullptr;
     if (linkState_ == LinkState::SwitchingRate) state_.link.Release(true);
+    if (linkState_ == LinkState::Waking) BackToLineRate();
     if (linkState_ == LinkState::Idle || linkState_ == LinkState::Lost) return;
     // Whatever waited for the drive ends with the connection (also a read-back drive's:
     // the wizard takes the port over for its search).
@@ -36,6 +37,10 @@ void DriveSession::Cancel() {
     state_.link.ResetLink();
     Enter(LinkState::Idle);
 }
+
+// 110 baud is for the wake-up byte only: a connect that ends there leaves the port at the
+// rate the line last ran at, which the address search then uses.
+void DriveSession::BackToLineRate() { state_.Port().SetBaudRate(lineRate_); }
 
 bool DriveSession::OpenPort() {
     SerialPort& port = state_.Port();
@@ -62,6 +67,9 @@ void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
     Enter(LinkState::Waking);
     requests_.Drop();
     SetGeneratorRunning(false);  // known again once the new drive is read back
+    // The name is the new drive's or none: an identify answer that copies nothing must
+    // not leave the previous drive's name to choose the read-back list.
+    state_.mirror.SetModelName({});
     emit ConnectStarted();
     DriveLink& link = state_.link;
     SerialPort& serial = state_.Port();
@@ -73,6 +81,7 @@ void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
     serial.SetBaudRate(kWakeBaud);
     serial.Close();
     if (!OpenPort()) {
+        BackToLineRate();
         Enter(LinkState::Idle);
         return;
     }
@@ -84,6 +93,7 @@ void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
         After(110, [this] {
             Enter(LinkState::Probing);
             state_.Port().SetBaudRate(kProbeBaud);
+            lineRate_ = kProbeBaud;
             state_.mirror.SetI32(pid::BaudRate, targetBaud_);
             state_.link.ResetLink();
             state_.link.SendRunList(state_.lists.ProbeList);
@@ -110,8 +120,12 @@ void DriveSession::BaudSwitchStep(uint16_t status) {
             state_.link.Release(false);
             return;
         }
+        // The answer to the write may be waiting in the port still (a stalled thread):
+        // take it in first, closing would throw it away and cost a re-send.
+        serial.DrainReceived();
         serial.Close();
         serial.SetBaudRate(targetBaud_);
+        lineRate_ = targetBaud_;
         if (serial.Open() != PortOpenError::None) {
             // The port opened a moment ago: gone now, the drive's cable was pulled. The
             // answer time-out that follows reports it in the failure dialog, the one

@@ -141,13 +141,18 @@ void DriveSession::IdentifyDone(uint16_t status) {
         return;
     }
     if (status == Sent) return;
+    if (status != Answered) {
+        // The drive refused the name: told as a refused read-back record is.
+        ReadFailed(pid::ModelName, status);
+        return;
+    }
     const std::string name = state_.mirror.ModelName();
-    if (status == Answered && IsHv120(name)) {
+    if (IsHv120(name)) {
         readBackList_ = &state_.lists.ReadBackList24;
-    } else if (status == Answered && IsLqTrFamily(name)) {
+    } else if (IsLqTrFamily(name)) {
         readBackList_ = &state_.lists.ReadBackList34;
     } else {
-        // A refused name or an unknown model: silent, nothing read back, the attempt ends.
+        // An unknown model: silent, nothing read back, the attempt ends.
         Enter(LinkState::Idle);
         return;
     }
@@ -170,11 +175,7 @@ void DriveSession::ReadBackStep(uint16_t status) {
         // read-back, rather than leave the progress display waiting for a count it will
         // never reach. Panel and tool bar stay off: part of the mirror is stale.
         const uint16_t id = record < readBackList_->Count ? readBackList_->Records[record].ParamId : 0;
-        state_.link.StopRunQueue();
-        EndReadBack();
-        Enter(LinkState::Idle);
-        const QString text = Text(state_, kReadBackFailed).arg(ParameterForMessage(id));
-        RunDeferred(this, [this, text] { emit ReadBackFailed(text); });
+        ReadFailed(id, status);
         return;
     }
 
@@ -186,6 +187,18 @@ void DriveSession::ReadBackStep(uint16_t status) {
     }
     emit ReadBackProgress(state_.progressCounter, total);
     if (state_.progressCounter == total) FinishReadBack();
+}
+
+// A record of the identify or read-back refused (132: the drive kept answering with an
+// error; 2..255: its condition code): the attempt ends with a message naming it.
+void DriveSession::ReadFailed(uint16_t id, uint16_t status) {
+    state_.link.StopRunQueue();
+    EndReadBack();
+    Enter(LinkState::Idle);
+    const QString text = Text(state_, kReadBackFailed).arg(ParameterForMessage(id)) + u' ' +
+                         (status == Failed ? Text(state_, kDriveKeptRefusing)
+                                           : Text(state_, kDriveAnsweredCode).arg(status));
+    RunDeferred(this, [this, text] { emit ReadBackFailed(text); });
 }
 
 void DriveSession::EndReadBack() {

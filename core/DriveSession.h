@@ -68,6 +68,9 @@ public:
     bool ConnectSelection();
     // From ConnectDrive until the drive is read back or the attempt ended.
     bool IsConnecting() const;
+    // The rate the line last ran at (9600 before any connection): where an address search
+    // starts. Never the wake-up rate.
+    int32_t LineRate() const { return lineRate_; }
     // Ends the connection, being set up or read back, and drops every request (the port is
     // about to be taken over by someone else).
     void Cancel();
@@ -153,6 +156,8 @@ private:
     void Enter(LinkState next);
     void After(int ms, std::function<void()> step);
     bool OpenPort();
+    void BackToLineRate();
+    void ReadFailed(uint16_t id, uint16_t status);
     void NoAnswer();
     void Tell(const QString& text);
     void FinishReadBack();
@@ -171,6 +176,7 @@ private:
     std::function<void()> step_;
     LinkState linkState_ = LinkState::Idle;
     int32_t targetBaud_ = 9600;
+    int32_t lineRate_ = 9600;
     bool generatorRunning_ = false;
 
     // The read-back list while ReadingBack.

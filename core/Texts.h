@@ -10,6 +10,9 @@
 
 namespace ordalis {
 
+// Why a read failed, after kReadBackFailed.
+inline const TextPair kDriveKeptRefusing{"驱动器一直应答错误。", "The drive kept answering with an error."};
+inline const TextPair kDriveAnsweredCode{"驱动器应答代码 %1。", "The drive answered with code %1."};
 // A read-back record the drive refused (%1: parameter id, with its log name where it has one).
 inline const TextPair kReadBackFailed{"读取参数 %1 失败,驱动器参数未能全部读出!",
                                       "Parameter %1 could not be read; the drive's parameters were not read completely."};

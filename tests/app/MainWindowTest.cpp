@@ -147,6 +147,60 @@ TEST_F(MainWindowTest, LanguageSwitchWithStoredLinkReconnectsAfterTheNote) {
     EXPECT_EQ(Find<QTreeWidget>("TreeView1")->topLevelItem(0)->text(0), "Link");
 }
 
+// A language switch while the note was up let the read-back finish and its timer bring
+// the panel and tool bar back; the reconnect that followed then ran under an enabled
+// TB_SaveFile, which could save a mirror partly the previous drive's. Panel and tool bar
+// follow the connection: off from its start until its read-back is complete.
+TEST_F(MainWindowTest, PanelAndToolBarStayOffWhileANewConnectionRuns) {
+    WriteStoredLink();
+    port.Open();
+    Start();
+    ASSERT_TRUE(drive->IsConnecting());
+    session->mirror.SetModelName("LQ340");
+    drive->IdentifyDone(Answered);
+    for (int i = 0; i < 3; ++i) drive->ReadBackStep(Answered);
+    prompt.onModal = [&](QDialog& d) {
+        if (d.objectName() == "TForm10") {
+            for (int i = 3; i < 34; ++i) drive->ReadBackStep(Answered);
+            win->progressWindow()->Timer1Timer();
+        }
+        return int(QDialog::Rejected);
+    };
+    Find("English1")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(prompt.modals.count("TForm10"), 2);
+    EXPECT_TRUE(drive->IsConnecting());
+    EXPECT_FALSE(Panel()->isVisible());
+    EXPECT_FALSE(ToolBar()->isEnabled());
+    // A progress timer that fires late changes nothing before the new read-back ends.
+    win->progressWindow()->Timer1Timer();
+    EXPECT_FALSE(Panel()->isVisible());
+    EXPECT_FALSE(ToolBar()->isEnabled());
+}
+
+// The progress window used to stay open when a read-back ended other than by its last
+// answer (the wizard's first page cancels the connection; the drive stops answering).
+TEST_F(MainWindowTest, AnyEndOfAReadBackClosesTheProgressWindow) {
+    port.Open();
+    Start();
+    win->selComModeDelay()->stop();
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        drive->ConnectDrive(1, 9600, 1);
+        session->mirror.SetModelName("LQ340");
+        drive->IdentifyDone(Answered);
+        for (int i = 0; i < 3; ++i) drive->ReadBackStep(Answered);
+        ASSERT_TRUE(win->progressWindow()->isVisible());
+        if (way == 0)
+            drive->Cancel();
+        else
+            drive->ReadBackStep(NoAnswer);
+        QApplication::processEvents();
+        EXPECT_FALSE(win->progressWindow()->isVisible());
+        EXPECT_FALSE(Panel()->isVisible());
+    }
+}
+
 TEST_F(MainWindowTest, ChoosingTheCurrentLanguageOnlyChecksIt) {
     Start();
     const bool delayWas = win->selComModeDelay()->isActive();

@@ -1,4 +1,5 @@
 // The connect sequence: wake-up byte, probe at 9600, baud switch, each at its time.
+#include "core/AddressSearch.h"
 #include "tests/core/CoreFixture.h"
 
 namespace ordalis::test {
@@ -106,6 +107,54 @@ TEST_F(ConnectorTest, NothingButTheWakeUpByteGoesOutAt110Baud) {
     drive.RdErrorIntvalTimer();
     Run(159);
     EXPECT_EQ(port.events, (Strings{"0 name COM1", "0 baud 110", "0 open", "50 write 00"}));
+}
+
+// Used to leave the port at 110 baud when the connect could not open the port or was
+// cancelled during the wake-up: the next search probed at 110 with a 2.2 s time-out and
+// found nothing. The search runs at the last connection's rate, which it sets itself.
+TEST_F(ConnectorTest, AFailedOrCancelledWakeUpDoesNotLeaveTheSearchAt110Baud) {
+    bus.drives = {{1}};
+    drive.ConnectDrive(1, 57600, 1);
+    Run(1000);
+    ASSERT_EQ(identified, (std::vector<uint16_t>{Answered}));
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        port.openResults["COM1"] = cancelled ? PortOpenError::None : PortOpenError::NoSuchPort;
+        drive.ConnectDrive(1, 57600, 1);
+        Run(30);
+        if (cancelled) drive.Cancel();
+        EXPECT_NE(port.BaudRate(), 110);
+        port.openResults.clear();
+        AddressSearch search(drive);
+        bool online = false;
+        QObject::connect(&search, &AddressSearch::AddressDone, [&](int address, bool on) {
+            if (address == 1) online = on;
+        });
+        ASSERT_EQ(search.Start(QStringLiteral("COM1"), false), PortOpenError::None);
+        EXPECT_EQ(port.BaudRate(), 57600);
+        Run(4000);
+        EXPECT_TRUE(online);
+        EXPECT_FALSE(search.IsSearching());
+    }
+}
+
+// Used to close the port at the baud switch without taking in what it held: after a stall
+// the answer to the rate write was lost and the write went out again.
+TEST_F(ConnectorTest, TheBaudSwitchTakesInTheHeldAnswerBeforeClosingThePort) {
+    bus.drives = {{1}};
+    drive.ConnectDrive(1, 57600, 1);
+    Run(160);  // the rate write is on the line
+    bus.late = true;
+    Run(30);  // its answer comes after the probe answer's frame gap...
+    bus.late = false;
+    bus.arriveOnly = true;
+    Run(171);  // ...and waits in the port past the switch at 360
+    bus.arriveOnly = false;
+    Run(1000);
+    int rateWrites = 0;
+    for (const auto& e : port.events) rateWrites += e.ends_with(" write D53@1");
+    EXPECT_EQ(rateWrites, 1);
+    EXPECT_EQ(identified, (std::vector<uint16_t>{Answered}));
 }
 
 }  // namespace

@@ -80,13 +80,18 @@ public:
         port_.onWrite = [this](const std::vector<uint8_t>& frame) { Heard(frame); };
     }
     std::vector<FakeDrive> drives;
+    // The drives' answers are late (kept back), or reach the port without being
+    // delivered (a GUI thread that stalls).
+    bool late = false;
+    bool arriveOnly = false;
 
     // Answers go out on the next Deliver, never from inside the write that caused them.
     void Deliver() {
+        if (late) return;
         auto pending = std::move(pending_);
         pending_.clear();
         for (auto& frame : pending)
-            if (port_.IsOpen()) port_.Inject(frame);
+            if (port_.IsOpen()) arriveOnly ? port_.Arrive(frame) : port_.Inject(frame);
     }
     FakeDrive* Find(uint8_t address) {
         for (auto& d : drives)

@@ -63,23 +63,20 @@ TEST_F(DriveSessionTest, ConnectReadBackPollAndLinkLost) {
     EXPECT_EQ(port.written.size(), after);
 }
 
-// An unknown model, or a model name the drive refuses, ends the attempt: the session is
-// idle again, not connecting for good (which kept the wizard's search from starting).
-TEST_F(DriveSessionTest, Hv120ReadsBackWithoutPollUnknownOrRefusedModelsEndTheAttempt) {
+// An unknown model ends the attempt silently: the session is idle again, not connecting
+// for good (which kept the wizard's search from starting).
+TEST_F(DriveSessionTest, Hv120ReadsBackWithoutPollAnUnknownModelEndsTheAttempt) {
     const struct {
         const char* model;
-        int refuseId;
         size_t reads;
         int ready;
         LinkState state;
-    } cases[] = {{"HV120", -1, 24, 1, LinkState::Ready},
-                 {"XY999", -1, 0, 0, LinkState::Idle},
-                 {"LQ340", pid::ModelName, 0, 0, LinkState::Idle}};
+    } cases[] = {{"HV120", 24, 1, LinkState::Ready}, {"XY999", 0, 0, LinkState::Idle}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         progress.clear();
         ready.clear();
-        bus.drives = {{1, 9600, c.model, 0, c.refuseId, 5}};
+        bus.drives = {{1, 9600, c.model}};
         drive.ConnectDrive(1, 9600, 1);
         Run(3000);
         EXPECT_EQ(progress.size(), c.reads);
@@ -87,7 +84,44 @@ TEST_F(DriveSessionTest, Hv120ReadsBackWithoutPollUnknownOrRefusedModelsEndTheAt
         EXPECT_FALSE(drive.IsPolling());
         EXPECT_EQ(drive.CurrentState(), c.state);
         EXPECT_FALSE(drive.IsConnecting());
+        EXPECT_TRUE(failed.isEmpty());
     }
+}
+
+// Used to end the attempt without a word when the drive refused the model-name read: it is
+// reported as a refused read-back record is, naming parameter 55 and what the drive said.
+TEST_F(DriveSessionTest, ARefusedModelNameReadIsReportedWithTheParameterAndTheCode) {
+    session.settings.LanguageIndex = 1;
+    const struct {
+        uint8_t code;
+        const char* reason;
+    } cases[] = {{1, "kept answering with an error"}, {5, "code 5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        failed.clear();
+        bus.drives = {{1, 9600, "LQ340", 0, pid::ModelName, c.code}};
+        drive.ConnectDrive(1, 9600, 1);
+        Run(3000);
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed[0].startsWith("Parameter 55 ")) << failed[0].toStdString();
+        EXPECT_TRUE(failed[0].contains(c.reason)) << failed[0].toStdString();
+        EXPECT_TRUE(progress.empty());
+        EXPECT_EQ(drive.CurrentState(), LinkState::Idle);
+    }
+}
+
+// Used to read a new drive back with the previous drive's list: an identify answer that
+// copied no name left the old drive's name in the mirror.
+TEST_F(DriveSessionTest, AnIdentifyAnswerWithoutANameDoesNotReuseThePreviousDrives) {
+    bus.drives = {{1, 9600, "LQ340"}};
+    ConnectReady();
+    progress.clear();
+    bus.drives[0].model.clear();
+    drive.ConnectDrive(1, 9600, 1);
+    Run(3000);
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(session.mirror.ModelName(), "");
+    EXPECT_EQ(drive.CurrentState(), LinkState::Idle);
 }
 
 // A refused record or a drive condition code used to leave the progress display open for

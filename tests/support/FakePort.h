@@ -37,9 +37,11 @@ public:
         if (openResult == PortOpenError::None) open_ = true;
         return openResult;
     }
+    // Like a real port, forgets what it held and had not delivered.
     void Close() override {
         if (open_) ++closeCount;
         open_ = false;
+        arrived_.clear();
     }
     bool IsOpen() const override { return open_; }
     bool Write(const uint8_t* bytes, size_t count) override {
