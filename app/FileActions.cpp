@@ -24,7 +24,6 @@ namespace ordalis {
 namespace {
 const TextPair kOpenTitle{"打开参数文件", "Open a parameter file"};
 const TextPair kSaveTitle{"保存参数文件", "Save a parameter file"};
-const char* const kLogItems[] = {"CH_MV_ComInfo", "EN_MV_ComInfo"};
 const char* const kLanguageItems[] = {"chinesesim", "English1", "Chinese1", "English2"};
 }  // namespace
 
@@ -74,12 +73,6 @@ FileActions::FileActions(QMainWindow& window, DriveSession& drive, UiPrompt& pro
     ShowNotSaved();
     window.installEventFilter(this);
 
-    for (const char* name : kLogItems)
-        if (QAction* a = window.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(false);
-    connect(&drive_, &DriveSession::ReadBackDone, this, [this] {
-        for (const char* name : kLogItems)
-            if (QAction* a = window_.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(true);
-    });
 }
 
 FileActions::~FileActions() = default;

@@ -35,6 +35,12 @@
 
 namespace ordalis {
 
+namespace {
+// View items for an LQ/TR drive only (the IO item has no window and stays hidden).
+const char* const kDriveFamilyViewItems[] = {"CH_MV_IoState", "CH_MV_AlmState", "CH_MV_AlmLog", "CH_MV_Attribute",
+                                             "EN_MV_IoState", "EN_MV_AlmState", "EN_MV_AlmLog", "EN_MV_Attribute"};
+}  // namespace
+
 MainWindow::MainWindow(Session& state, DriveSession& drive, UiPrompt& prompt, const SettingsPaths& paths,
                        QWidget* parent)
     : QMainWindow(parent),
@@ -138,9 +144,12 @@ void MainWindow::FormShow() {
     // A finished read-back's pending panel does not come back under the new language.
     progress_->Abandon();
     menus_->Show(state_.settings.LanguageIndex);
-    for (const char* g : {"ChFile", "EnFile", "ChSetting", "EnSetting", "chView", "EnView"})
-        Group(g)->menuAction()->setVisible(false);
-    for (const char* g : {"ChTool", "EnTool", "ChLang", "EnLang"}) Group(g)->menuAction()->setVisible(true);
+    for (const char* g : {"ChFile", "EnFile", "ChSetting", "EnSetting"}) Group(g)->menuAction()->setVisible(false);
+    for (const char* g : {"ChTool", "EnTool", "ChLang", "EnLang", "chView", "EnView"})
+        Group(g)->menuAction()->setVisible(true);
+    // View keeps what any model has: the communication log (also without a drive) and
+    // Motor Data (enabled once a drive is read back). The model panel set-up adds the rest.
+    for (const char* item : kDriveFamilyViewItems) Action(item)->setVisible(false);
     layout_.panel->hide();
     layout_.toolBar->setEnabled(false);
 
@@ -169,7 +178,8 @@ void MainWindow::SetupModelPanel(const std::string& modelName) {
     Group(english ? "EnSetting" : "ChSetting")->menuAction()->setVisible(false);
     Group(english ? "EnTool" : "ChTool")->menuAction()->setVisible(true);
     Group(english ? "EnView" : "chView")->menuAction()->setVisible(true);
-    Action(english ? "EN_MV_IoState" : "CH_MV_IoState")->setVisible(false);
+    for (const char* item : kDriveFamilyViewItems)
+        if (!QByteArray(item).endsWith("IoState")) Action(item)->setVisible(true);
     struct Placement {
         const TextPair& caption;
         QPoint pos;

@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, LanguageSwitchWhileConnectedStopsPollAndStartsOver) {
     Find("English1")->trigger();
     EXPECT_FALSE(drive->IsPolling());
     EXPECT_EQ(win->currentMenu()->objectName(), "EngMenu_User");
-    EXPECT_EQ(ShownGroups(win->menu(1)), (QStringList{"EnTool", "EnLang", "EnHelp"}));
+    // View stays for the communication log.
+    EXPECT_EQ(ShownGroups(win->menu(1)), (QStringList{"EnTool", "EnView", "EnLang", "EnHelp"}));
     EXPECT_FALSE(Panel()->isVisible());
     EXPECT_FALSE(ToolBar()->isEnabled());
     EXPECT_TRUE(Find("English2")->isChecked());
@@ -198,6 +199,38 @@ TEST_F(MainWindowTest, AnyEndOfAReadBackClosesTheProgressWindow) {
         QApplication::processEvents();
         EXPECT_FALSE(win->progressWindow()->isVisible());
         EXPECT_FALSE(Panel()->isVisible());
+    }
+}
+
+// The View group used to appear only over an LQ/TR drive: on an HV120 neither the
+// communication log nor Motor Data could be reached. The log is reachable from the start,
+// Motor Data over any drive that has been read back.
+TEST_F(MainWindowTest, LogAndMotorDataAreReachableForEveryModel) {
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        WriteCfg("[pset0]\nLauguageMode=" + QByteArray::number(language) + "\n");
+        Start();
+        const char* view = language ? "EnView" : "chView";
+        const char* log = language ? "EN_MV_ComInfo" : "CH_MV_ComInfo";
+        const char* motor = language ? "EN_MV_MotorData" : "CH_MV_MotorData";
+        ASSERT_TRUE(GroupShown(view)) << "without a drive";
+        EXPECT_TRUE(Find(log)->isVisible() && Find(log)->isEnabled());
+        EXPECT_FALSE(Find(motor)->isEnabled());
+        Find(log)->trigger();
+        EXPECT_TRUE(Find<QWidget>("TForm3")->isVisible());
+        Find<QWidget>("TForm3")->hide();
+
+        ReadBack("HV120");
+        win->progressWindow()->Timer1Timer();
+        ASSERT_TRUE(GroupShown(view)) << "over an HV120";
+        EXPECT_EQ(ShownItems(Find<QMenu>(view)),
+                  language ? QStringList({"Motor Data", "Communication Log"}) : QStringList({"通信记录&", "电机参数&"}));
+        ASSERT_TRUE(Find(motor)->isEnabled());
+        Find(motor)->trigger();
+        EXPECT_TRUE(Find<QWidget>("TForm12")->isVisible());
+        Find(log)->trigger();
+        EXPECT_TRUE(Find<QWidget>("TForm3")->isVisible());
+        TearDown();
     }
 }
 

@@ -1,5 +1,5 @@
-// The main window's side of files, EEPROM and log: the View menu's log items, the status
-// bar's "not saved to EEPROM" and the question at close.
+// The main window's side of files and EEPROM: the status bar's "not saved to EEPROM" and
+// the question at close.
 #include <QLabel>
 #include <QMessageBox>
 
@@ -28,21 +28,6 @@ protected:
         prompt.onModal = [button](QDialog& d) { return d.objectName() == "EepromCloseQuestion" ? int(button) : 0; };
     }
 };
-
-TEST_F(FileActionsApp, LogItemsAreEnabledOnceADriveIsReadBackAndOpenTheLog) {
-    Start();
-    EXPECT_FALSE(Find("CH_MV_ComInfo")->isEnabled());
-    EXPECT_FALSE(Find("EN_MV_ComInfo")->isEnabled());
-    ReadBack("TR560");
-    EXPECT_TRUE(Find("CH_MV_ComInfo")->isEnabled());
-    EXPECT_TRUE(Find("EN_MV_ComInfo")->isEnabled());
-    EXPECT_TRUE(Find("CH_MV_ComInfo")->isVisible());
-    for (const char* item : {"CH_MV_ComInfo", "EN_MV_ComInfo"}) {
-        win->dialogs().CommLog->close();
-        Find(item)->trigger();
-        EXPECT_TRUE(win->dialogs().CommLog->isVisible()) << item;
-    }
-}
 
 TEST_F(FileActionsApp, StatusBarTellsOfUnsavedWorkInTheCurrentLanguage) {
     Connect();
