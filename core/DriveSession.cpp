@@ -71,6 +71,7 @@ DriveSession::DriveSession(Session& state, TimerFactory& timers, UiPrompt& promp
                  },
                  [this] { NoAnswer(); },
                  [this](RequestId id, const RequestResult& result) {
+                     GeneratorSwitchEnded(id, result);
                      // A window may open a message box for it: from the event loop.
                      RunDeferred(this, [this, id, result] { emit RequestDone(id, result); });
                  },
@@ -301,10 +302,20 @@ RequestId DriveSession::Run(DriveCommand command, std::initializer_list<StoredVa
     const RequestId id = requests_.Command(list, std::vector<StoredValue>(values));
     if (id == 0) return 0;
     Written(list);
+    // Running or not is known from the drive's answer, not from what was queued.
     if (command == DriveCommand::Generator)
         for (const StoredValue& v : values)
-            if (v.id == pid::WorkMode) SetGeneratorRunning(v.value == WorkModeGeneratorOn);
+            if (v.id == pid::WorkMode) generatorSwitches_[id] = v.value == WorkModeGeneratorOn;
     return id;
+}
+
+void DriveSession::GeneratorSwitchEnded(RequestId id, const RequestResult& result) {
+    const auto it = generatorSwitches_.find(id);
+    if (it == generatorSwitches_.end()) return;
+    const bool running = it->second;
+    generatorSwitches_.erase(it);
+    // A refusal puts the drive's work mode back (ValueRestored), which tells the state.
+    if (result.outcome == Outcome::Done) SetGeneratorRunning(running);
 }
 
 void DriveSession::Written(const CommandList& list) {

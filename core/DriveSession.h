@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "core/CaptureAccess.h"
@@ -166,6 +167,7 @@ private:
     void Notify(PollKind kind);
     void WriteRefusedNow(const RequestResult& result);
     void SetGeneratorRunning(bool running);
+    void GeneratorSwitchEnded(RequestId id, const RequestResult& result);
     // Tells of a queued write of a stored setting (SettingsWritten).
     void Written(const CommandList& list);
 
@@ -178,6 +180,7 @@ private:
     int32_t targetBaud_ = 9600;
     int32_t lineRate_ = 9600;
     bool generatorRunning_ = false;
+    std::map<RequestId, bool> generatorSwitches_;  // switches on their way: running when done
 
     // The read-back list while ReadingBack.
     const CommandList* readBackList_ = nullptr;

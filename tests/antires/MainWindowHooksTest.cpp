@@ -26,6 +26,7 @@ TEST_F(MainWindowHooks, MotorDataItemIsEnabledOnceADriveIsReadBackAndOpensTheWin
 
 TEST_F(MainWindowHooks, StatusBarTellsThatTheGeneratorRunsUntilItIsSwitchedOff) {
     Start();
+    port.Open();
     ReadBack("LQ340");
     auto* note = Find<QLabel>("GeneratorState");
     ASSERT_NE(note, nullptr);
@@ -36,12 +37,15 @@ TEST_F(MainWindowHooks, StatusBarTellsThatTheGeneratorRunsUntilItIsSwitchedOff) 
     QApplication::processEvents();
     antiRes->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->click();
     antiRes->close();  // closing only hides: the motor keeps turning
+    EXPECT_EQ(note->text(), QString()) << "told by the drive's answer";
+    AnswerAll();
     EXPECT_EQ(note->text(), QString::fromUtf8("内部转速发生器运行中"));
     Find("English1")->trigger();
     EXPECT_EQ(note->text(), QStringLiteral("speed generator running"));
 
     // Switched off (the window's side of it is in AntiResonance.GeneratorSwitch...).
     drive->Run(DriveCommand::Generator, {{pid::GeneratorSpeed, 0}, {pid::WorkMode, WorkModeGeneratorOff}});
+    AnswerAll();
     EXPECT_EQ(note->text(), QString());
 }
 
