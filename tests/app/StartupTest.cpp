@@ -1,4 +1,6 @@
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include "app/NoteDialog.h"
@@ -111,6 +113,22 @@ TEST_F(Startup, NoteDialogTranslatesItself) {
         EXPECT_EQ(note, QString::fromUtf8(c.note));
         EXPECT_EQ(win->noteDialog()->size(), QSize(551, 113));
     }
+}
+
+// Used to be created with the main window as its parent, which kept it above the main
+// window like a dialog.
+TEST_F(Startup, TheLogWindowIsATopLevelWindowOfItsOwn) {
+    Start();
+    QPointer<QWidget> log = win->dialogs().CommLog;
+    ASSERT_FALSE(log.isNull());
+    EXPECT_EQ(log->objectName(), "TForm3");
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_EQ(log->parentWidget(), nullptr);
+    log->show();
+    ASSERT_NE(log->windowHandle(), nullptr);
+    EXPECT_EQ(log->windowHandle()->transientParent(), nullptr);
+    win.reset();
+    EXPECT_TRUE(log.isNull()) << "the main window takes it along";
 }
 
 TEST_F(Startup, DamagedSelectionDoesNotReadPastTheRecord) {
