@@ -17,7 +17,11 @@ namespace ordalis {
 
 DialogWindows CreateDialogWindows(DriveAccess& drive, QWidget* mainWindow) {
     DialogWindows w;
-    w.CommLog = CreateCommLogWindow(drive, mainWindow);
+    // The log is a top-level window of its own, not kept above the main window as a child
+    // window would be; it has no parent, and goes when the main window goes.
+    QWidget* log = CreateCommLogWindow(drive, nullptr);
+    QObject::connect(mainWindow, &QObject::destroyed, log, [log] { delete log; });
+    w.CommLog = log;
     QDialog* traceVarSelect = CreateTraceVariableDialog(drive, mainWindow);
     w.Scope = CreateScopeWindow(drive, traceVarSelect, mainWindow);
     w.TraceVarSelect = traceVarSelect;

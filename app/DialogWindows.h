@@ -23,7 +23,8 @@ struct DialogWindows {
 };
 
 // Creates every window of the list above in start-up order, parented to mainWindow
-// (as separate top-level windows).
+// (as separate top-level windows), except the log: a window without a parent, which
+// mainWindow deletes when it goes.
 DialogWindows CreateDialogWindows(DriveAccess& drive, QWidget* mainWindow);
 
 }  // namespace ordalis

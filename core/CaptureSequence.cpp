@@ -83,7 +83,10 @@ bool CaptureSequence::SendTraceTime(uint32_t traceTimeUs) {
     return Send(RecorderList::TraceTime);
 }
 
-void CaptureSequence::UpdateVelocityFactors() { info_.UpdateVelocityFactors(drive_.Mirror().GetI32(pid::EncoderLines)); }
+void CaptureSequence::UpdateVelocityFactors() {
+    info_.ResetVelocityFactors();
+    info_.UpdateVelocityFactors(drive_.Mirror().GetI32(pid::EncoderLines));
+}
 
 // ---------------------------------------------------------------- capture
 

@@ -119,8 +119,11 @@ public:
     NotTaken WhyNotSent() const { return notTaken_; }
     bool StopRequested() const { return stopRequested_; }
 
-    // Velocity codes in RPM from the mirror's encoder lines (parameter 129).
+    // Velocity codes in RPM from the mirror's encoder lines (parameter 129), for an HV120
+    // just read back; factor 1.0 when it has none, whatever an earlier drive had.
     void UpdateVelocityFactors();
+    // Velocity codes at factor 1.0, for a drive of any other model.
+    void ResetVelocityFactors() { info_.ResetVelocityFactors(); }
     const TraceInfoTable& Info() const { return info_; }
 
     CapturePhase Phase() const { return phase_; }

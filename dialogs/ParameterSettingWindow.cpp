@@ -187,11 +187,12 @@ void ParameterSettingWindow::FillBox(int index) {
 }
 
 void ParameterSettingWindow::PollParaDone() {
-    // The window's focus widget, not hasFocus(): that turns false as soon as another window
-    // is active, and the poll would overwrite what was typed. A focus box the user has not
-    // edited follows the drive, so that leaving it does not write a stale value back.
+    // The box with the focus is left alone, typed into or not: the user may be about to
+    // type over a selection (during an auto-tune the gains change every tick). It is the
+    // window's focus widget, not hasFocus(), which turns false as soon as another window is
+    // active. Left untyped, the box shows the drive's value when the focus leaves it.
     for (int i : {CpBox, CiBox, LsBox, RsBox})
-        if (focusWidget() != edits_[i] || !edits_[i]->isModified()) FillBox(i);
+        if (focusWidget() != edits_[i]) FillBox(i);
 }
 
 void ParameterSettingWindow::Tell(const QString& text) { drive_.Prompt().ShowText(text); }

@@ -17,8 +17,8 @@ namespace ordalis {
 
 // TForm14. Each box writes its parameter when it is left or Enter is pressed: compare
 // with the mirror, range check (with the box's message), store, write. While visible,
-// the poll reads Cp, Ci, Ls and Rs and refreshes their boxes, except the one being typed
-// in. featureLevel 1 hides the Ci, Ls and Rs rows.
+// the poll reads Cp, Ci, Ls and Rs and refreshes their boxes, except the one with the
+// keyboard focus. featureLevel 1 hides the Ci, Ls and Rs rows.
 class ParameterSettingWindow : public DriveWindow {
 public:
     ParameterSettingWindow(DriveAccess& drive, QWidget* parent, int featureLevel = FeatureLevel);

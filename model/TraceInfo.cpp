@@ -45,6 +45,11 @@ void TraceInfoTable::UpdateVelocityFactors(int32_t encoderLines)
     for (int c = 4; c <= 7; ++c) info_[static_cast<size_t>(c)].Factor = factor;
 }
 
+void TraceInfoTable::ResetVelocityFactors()
+{
+    for (int c = 4; c <= 7; ++c) info_[static_cast<size_t>(c)].Factor = 1.0;
+}
+
 double ReadTraceSample(const uint8_t* b, uint8_t kind)
 {
     uint32_t u = 0;

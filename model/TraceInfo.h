@@ -37,6 +37,8 @@ public:
     const TraceInfo& operator[](int code) const;
     // Velocity codes 4..7 take 6 / (4 x encoder lines); 0 lines leaves them unchanged.
     void UpdateVelocityFactors(int32_t encoderLines);
+    // Velocity codes 4..7 back to factor 1.0, as the table starts.
+    void ResetVelocityFactors();
 
 private:
     std::array<TraceInfo, TraceCodeCount> info_{};

@@ -247,7 +247,11 @@ void ScopeWindow::ApplyTexts() {
 
 void ScopeWindow::FillScopeGains() {
     gains_->FillScopeGains();
-    if (IsHv120(drive_.Mirror().ModelName())) capture_->UpdateVelocityFactors();
+    // The factors are those of the drive read back now, not of one before it in this run.
+    if (IsHv120(drive_.Mirror().ModelName()))
+        capture_->UpdateVelocityFactors();
+    else
+        capture_->ResetVelocityFactors();
 }
 
 void ScopeWindow::ChannelButtonClick(int channel) {

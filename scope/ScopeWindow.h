@@ -55,7 +55,7 @@ public:
 
 public slots:
     // After every completed read-back (HV120 included): the ten gain and limit edits, and
-    // for an HV120 the velocity factors from its encoder lines.
+    // the velocity factors: an HV120's from its encoder lines, 1.0 for any other model.
     void FillScopeGains();
 
 protected:

@@ -1,6 +1,7 @@
 // The anti-resonance window over the real session and link: speed arithmetic, what a
 // showing fills in, the generator switch, the scale, model-dependent enabling and the
 // writes waiting their turn on the session's request path.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <map>
 
 #include "dialogs/AntiResonanceSpeed.h"
 #include "dialogs/AntiResonanceWindow.h"
@@ -319,17 +321,61 @@ TEST_F(AntiResonance, HelpButtonOpensOneHelpWindow) {
     EXPECT_EQ(win->findChildren<QWidget*>(QStringLiteral("TForm17")).size(), 0);
 }
 
+// The window's texts by language, shown again after each switch: a showing sets them all.
 TEST_F(AntiResonance, CaptionsFollowTheLanguageAtTheNextShowing) {
-    Show(0, false);
-    EXPECT_EQ(win->windowTitle(), QString::fromUtf8("共振抑制"));
-    EXPECT_EQ(Generator()->text(), QString::fromUtf8("使能内部转速"));
-    session.settings.LanguageIndex = 1;
-    Show(0, false);
-    EXPECT_EQ(win->windowTitle(), QStringLiteral("Anti_Resonance"));
-    EXPECT_EQ(Find<QGroupBox>(win, "GroupBox2")->title(),
-              QStringLiteral("Second resonance region inhibition (motor speed in 2 revolutions / sec) "));
-    EXPECT_EQ(Find<QLabel>(win, "Label8")->text(), QStringLiteral("RPM"));
-    EXPECT_EQ(win->size(), QSize(517, 361));
+    struct Texts {
+        uint8_t language;
+        std::map<std::string, const char*> controls;  // objectName -> text; "" for the caption
+    };
+    const Texts texts[] = {
+        {0,
+         {{"", "共振抑制"},
+          {"Button1", "关闭"},
+          {"Button2", "帮助"},
+          {"GroupBox1", "第一共振区抑制(电机转速在1转/秒内)"},
+          {"Label1", "幅值"},
+          {"Label3", "幅值"},
+          {"Label2", "相位"},
+          {"Label4", "相位"},
+          {"GroupBox2", "第二共振区抑制(电机转速在2转/秒内)"},
+          {"GroupBox3", "内部转速产生（通过手动调整不同转速，观测共振区）"},
+          {"CheckBox1", "使能内部转速"},
+          {"CheckBox2", "反向运行"},
+          {"Label6", "刻度最大："},
+          {"Label5", "速度："},
+          {"Label8", "RPM"}}},
+        {1,
+         {{"", "Anti_Resonance"},
+          {"Button1", "close"},
+          {"Button2", "Help"},
+          {"GroupBox1", "The first resonance region inhibition (motor speed in rev / sec)"},
+          {"Label1", "Gain"},
+          {"Label3", "Gain"},
+          {"Label2", "Phase"},
+          {"Label4", "Phase"},
+          {"GroupBox2", "Second resonance region inhibition (motor speed in 2 revolutions / sec) "},
+          {"GroupBox3", "The internal speed generated (manually adjust speed, observation resonance area)"},
+          {"CheckBox1", "Enable speed Generator"},
+          {"CheckBox2", "Reverse"},
+          {"Label6", "Tick Max:"},
+          {"Label5", "Speed"},
+          {"Label8", "RPM"}}},
+    };
+    const auto shown = [this](const std::string& name) -> QString {
+        if (name.empty()) return win->windowTitle();
+        QWidget* w = Find<QWidget>(win, name.c_str());
+        if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        return QStringLiteral("(no text)");
+    };
+    for (const uint8_t language : {0, 1, 0}) {
+        SCOPED_TRACE(int(language));
+        session.settings.LanguageIndex = language;
+        Show(0, false);
+        for (const auto& [name, text] : texts[language].controls)
+            EXPECT_EQ(shown(name).toStdString(), text) << name;
+    }
 }
 
 }  // namespace

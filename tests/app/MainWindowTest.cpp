@@ -318,8 +318,9 @@ TEST_F(MainWindowTest, OpenersShowTheirWindows) {
     Find("CH_MV_Attribute")->trigger();
     EXPECT_TRUE(Find<QWidget>("TForm11")->isVisible());
     Find("CH_MV_ComInfo")->trigger();
-    EXPECT_TRUE(Find<QWidget>("TForm3")->isVisible());
-    EXPECT_EQ(Find<QWidget>("TForm3")->frameGeometry().left(), win->frameGeometry().left() + win->frameGeometry().width() - 1);
+    QWidget* log = win->dialogs().CommLog;  // a window without a parent
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->frameGeometry().left(), win->frameGeometry().left() + win->frameGeometry().width() - 1);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include "app/NoteDialog.h"
@@ -80,37 +82,65 @@ TEST_F(Startup, StoredLinkShowsNoteThenReconnects) {
     EXPECT_EQ(Find<QTreeWidget>("TreeView1")->topLevelItem(0)->text(0), "连接");
 }
 
+// The note before each reconnect, at start-up in Chinese and after each language switch:
+// one dialog, its texts set anew at each showing.
 TEST_F(Startup, NoteDialogTranslatesItself) {
-    const struct {
-        int language;
+    struct Note {
         const char* caption;
+        const char* firstLine;  // the note is two texts joined by a line break (CR LF)
+        const char* secondLine;
         const char* button;
-        const char* note;  // the CR LF of the note shows as a line break
-    } cases[] = {
-        {1, "Please Note", "OK",
-         "After a successful connection between the software and drive, such as in case of emergency, \n"
-         "please press the \"F8\" key, the motor off "},
-        {0, "注意", "确定", "当软件与驱动器间连接成功后,如遇到紧急情况,请按\"F8\"快捷键,使电机脱机!\n 按\"确定\"后进入连接"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
-        TearDown();
-        WriteStoredLink(c.language);
-        QString caption, button, note;
-        prompt.onModal = [&](QDialog& d) {
-            d.show();  // what exec does first
-            caption = d.windowTitle();
-            button = d.findChild<QPushButton*>("Button1")->text();
-            note = d.findChild<QLabel*>("Label1")->text();
-            d.hide();
-            return int(QDialog::Accepted);
-        };
-        Start();
-        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(button, QString::fromUtf8(c.button));
-        EXPECT_EQ(note, QString::fromUtf8(c.note));
-        EXPECT_EQ(win->noteDialog()->size(), QSize(551, 113));
+    const Note chinese{"注意", "当软件与驱动器间连接成功后,如遇到紧急情况,请按\"F8\"快捷键,使电机脱机!",
+                       " 按\"确定\"后进入连接", "确定"};
+    const Note english{"Please Note",
+                       "After a successful connection between the software and drive, such as in case of emergency, ",
+                       "please press the \"F8\" key, the motor off ", "OK"};
+    struct Shown {
+        const QDialog* dialog;
+        QString caption, note, button;
+    };
+    std::vector<Shown> shown;
+    prompt.onModal = [&](QDialog& d) {
+        d.show();  // what exec does first
+        shown.push_back({&d, d.windowTitle(), d.findChild<QLabel*>("Label1")->text(),
+                         d.findChild<QPushButton*>("Button1")->text()});
+        d.hide();
+        return int(QDialog::Accepted);
+    };
+    WriteStoredLink(0);
+    Start();
+    Find("English1")->trigger();
+    QApplication::processEvents();
+    Find("Chinese1")->trigger();
+    QApplication::processEvents();
+    const Note* expected[] = {&chinese, &english, &chinese};
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Note& n = *expected[i];
+        EXPECT_EQ(shown[i].dialog, shown[0].dialog);
+        EXPECT_EQ(shown[i].caption.toStdString(), n.caption);
+        // The label shows the CR LF as one line break.
+        EXPECT_EQ(shown[i].note.toStdString(), std::string(n.firstLine) + "\n" + n.secondLine);
+        EXPECT_EQ(shown[i].button.toStdString(), n.button);
     }
+}
+
+// Used to be created with the main window as its parent, which kept it above the main
+// window like a dialog.
+TEST_F(Startup, TheLogWindowIsATopLevelWindowOfItsOwn) {
+    Start();
+    QPointer<QWidget> log = win->dialogs().CommLog;
+    ASSERT_FALSE(log.isNull());
+    EXPECT_EQ(log->objectName(), "TForm3");
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_EQ(log->parentWidget(), nullptr);
+    log->show();
+    ASSERT_NE(log->windowHandle(), nullptr);
+    EXPECT_EQ(log->windowHandle()->transientParent(), nullptr);
+    win.reset();
+    EXPECT_TRUE(log.isNull()) << "the main window takes it along";
 }
 
 TEST_F(Startup, DamagedSelectionDoesNotReadPastTheRecord) {

@@ -14,6 +14,7 @@
 #include "core/DriveSession.h"
 #include "core/Session.h"
 #include "dialogs/CommLogWindow.h"
+#include "link/Codec.h"
 #include "tests/support/FakePort.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/uisupport/RecordingUiPrompt.h"
@@ -100,13 +101,29 @@ TEST_F(CommLogWindowTest, MemoShowsTheFlushedLinesAndClearEmptiesIt) {
     EXPECT_TRUE(window.Log().Buffer().isEmpty());
 }
 
+// Real frames through the link, so that each has a meaning to decode: a write of Cp answered
+// done, moved to the memo; a read of Ipeak answered 400, still buffered. The file holds every
+// line as logged, followed by what its frame means.
 TEST_F(CommLogWindowTest, SaveWritesMemoAndBufferWithTheirMeaning) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("exchange"));
+    session.link.SlaveAddress = 1;
+    session.link.SetFrameLog(&window.Log());
     window.show();
-    Feed("Set kp");
+    uint8_t cp[2] = {0xB0, 0x04};  // 1200
+    const CommandRecord write{CmdWrite, 0, 2, cp, 2, {}};  // kp
+    session.link.SendLev2List(&write, 1);
+    port.Inject(EncodeAnswer(1, 0, nullptr, 0));
     window.Log().Timer2Timer();
-    Feed("Set ki");  // still buffered
+    const CommandRecord read{CmdRead, 37, 2, nullptr, 0, {}};  // Ipeak
+    session.link.SendLev2List(&read, 1);
+    const uint8_t ipeak[2] = {0x90, 0x01};  // 400
+    port.Inject(EncodeAnswer(1, 0, ipeak, 2));
+    session.link.SetFrameLog(nullptr);
+    const QString logged = window.Memo()->toPlainText() + window.Log().Buffer();
+    ASSERT_EQ(window.Memo()->toPlainText().count(u'\n'), 2);
+    ASSERT_EQ(window.Log().Buffer().count(QStringLiteral("\r\n")), 2);
+
     prompt.onModal = [&](QDialog& d) {
         auto* dialog = qobject_cast<QFileDialog*>(&d);
         if (!dialog) return int(QDialog::Rejected);
@@ -117,11 +134,27 @@ TEST_F(CommLogWindowTest, SaveWritesMemoAndBufferWithTheirMeaning) {
     EXPECT_EQ(prompt.modals, QStringList{"SaveLogDialog"});
     QFile f(path + ".txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the default extension is added";
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("12:00:00-0000  Send   Set kp:  5F 01 00 "));
-    EXPECT_TRUE(lines[0].endsWith("\r"));
-    EXPECT_TRUE(lines[1].startsWith("12:00:00-0000  Send   Set ki:  5F 01 00 "));
+    const QString saved = QString::fromUtf8(f.readAll());
+    const struct {
+        const char* frame;    // the frame's hex after its key byte, as the log shows it
+        const char* meaning;  // appended to its line
+    } lines[] = {
+        {" 01 04 44 00 00 B0 04 ", "write 0 (kp) = 1200"},
+        {" 01 00 00 ", "answer: done"},
+        {" 01 02 43 25 00 ", "read 37 (Ipeak)"},
+        {" 01 02 00 90 01 ", "answer: 37 (Ipeak) = 400"},
+    };
+    const QStringList loggedLines = logged.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList savedLines = saved.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(loggedLines.size(), 4);
+    ASSERT_EQ(savedLines.size(), 5);  // CR LF after the last line too
+    EXPECT_TRUE(savedLines[4].isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(lines[i].meaning);
+        const QString line = QString(loggedLines[i]).remove(u'\r');
+        EXPECT_TRUE(line.contains(QString::fromLatin1(lines[i].frame))) << line.toStdString();
+        EXPECT_EQ(savedLines[i].toStdString(), (line + " ; " + QString::fromLatin1(lines[i].meaning)).toStdString());
+    }
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 

@@ -1,5 +1,5 @@
 // The parameter-setting window: each box's conversion, range and message, unchanged
-// entries sending nothing, the poll refresh sparing the box being typed in, the rows
+// entries sending nothing, the poll refresh sparing the box with the focus, the rows
 // FeatureLevel hides, and every outcome of the auto-tune.
 #include <QLabel>
 #include <map>
@@ -142,6 +142,44 @@ TEST_F(ParameterSettingTest, PollRefreshSparesTheBoxBeingTypedIn) {
     drive.RdErrorIntvalTimer();
     Run(30);
     EXPECT_EQ(Sent(), (Frames{"C137", "C138"}));
+}
+
+// Used to rewrite the box with the focus when nothing was typed in it: during an auto-tune
+// the poll replaced the text under the user's selection.
+TEST_F(ParameterSettingTest, PollRefreshLeavesTheFocusedBoxAloneUntilItIsLeft) {
+    struct Case {
+        int box;
+        const char* before;
+        const char* after;  // the drive's new value, shown once the box is left
+    };
+    const Case cases[] = {{Cp, "1000", "1111"}, {Ci, "200", "222"}, {Ls, "1.8", "3.33"}, {Rs, "0.8", "4.44"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        window.Box(MicroStep)->setFocus(Qt::MouseFocusReason);  // a box the poll does not refresh
+        FillParameterRows();
+        drive.PollParaDone(Answered);
+        QLineEdit* box = window.Box(c.box);
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        ASSERT_EQ(box->text().toStdString(), c.before);
+        session.mirror.SetI16(pid::Cp, 1111);  // as the drive's tuning changes them
+        session.mirror.SetI16(pid::Ci, 222);
+        session.mirror.SetI16(pid::Ls, 333);
+        session.mirror.SetI16(pid::Rs, 444);
+        drive.PollParaDone(Answered);
+        EXPECT_EQ(box->text().toStdString(), c.before);
+        EXPECT_EQ(box->selectedText().toStdString(), c.before);
+        for (const Case& other : cases) {
+            if (other.box != c.box) {
+                EXPECT_EQ(window.Box(other.box)->text().toStdString(), other.after);
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Tab);
+        Run(20);
+        EXPECT_EQ(box->text().toStdString(), c.after);
+        EXPECT_EQ(Sent(), Frames{});
+        EXPECT_TRUE(Messages().isEmpty());
+    }
 }
 
 // Clicking another window takes the keyboard focus from the window but the box stays its

@@ -51,22 +51,46 @@ TEST_F(PropertiesTest, LinesByModelAndLanguage) {
     }
 }
 
+// One window shown again after each language switch, with the mirror changed between
+// showings: heading, caption, button and every line in the language of that showing.
 TEST_F(PropertiesTest, EachShowingRebuildsTheTextInTheLanguage) {
-    Drive("LQ560", 1, 100, 100);
+    const auto pad = [](const char* prefix, int spaces) { return QString::fromUtf8(prefix) + QString(spaces, u' '); };
+    struct Showing {
+        uint8_t language;
+        const char* model;
+        const char* heading;
+        const char* caption;
+        const char* button;
+        QStringList lines;
+    };
+    const Showing showings[] = {
+        {0, "LQ560", "驱动器属性:", "驱动器属性", "确定",
+         {pad("型号：", 11) + "LQ560", pad("序列号：", 9) + "1", pad("固件版本：", 7) + "100",
+          pad("硬件版本：", 7) + "v10.0", pad("最大峰值电流：", 1) + "4.20A", pad("最大持续电流：", 1) + "3.00A"}},
+        {1, "LQ560", "Property: ", "Property ", "OK ",
+         {pad("Modle：", 13) + "LQ560", pad("Serial：", 12) + "1", pad("Firmware version：", 1) + "100",
+          pad("Hardware version：", 1) + "v10.0", pad("Ipeak：", 12) + "4.20A", pad("Icont：", 12) + "3.00A"}},
+        {1, "LQ340", "Property: ", "Property ", "OK ",
+         {pad("Modle：", 13) + "LQ340", pad("Serial：", 12) + "1", pad("Firmware version：", 1) + "100",
+          pad("Hardware version：", 1) + "v10.0"}},
+        {0, "TR340", "驱动器属性:", "驱动器属性", "确定",
+         {pad("型号：", 11) + "TR340", pad("序列号：", 9) + "1", pad("固件版本：", 7) + "100",
+          pad("硬件版本：", 7) + "v10.0"}},
+    };
     PropertiesWindow window(drive, nullptr);
-    Show(window);
-    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("驱动器属性"));
-    EXPECT_EQ(window.findChild<QLabel*>("Label2")->text(), QString::fromUtf8("驱动器属性:"));
-    EXPECT_TRUE(window.PlainText().startsWith(QString::fromUtf8("型号：")));
-    window.findChild<QPushButton*>("Button1")->click();
-    EXPECT_TRUE(window.isHidden());
-    English();
-    Drive("LQ340", 2, 100, 100);
-    Show(window);
-    EXPECT_EQ(window.windowTitle(), "Property ");
-    EXPECT_EQ(window.findChild<QPushButton*>("Button1")->text(), "OK ");
-    EXPECT_EQ(window.PlainText(), PropertiesText(session.mirror, 1));
-    EXPECT_EQ(window.Text()->text().count('\n'), 3);
+    for (const Showing& s : showings) {
+        SCOPED_TRACE(std::to_string(s.language) + " " + s.model);
+        session.settings.LanguageIndex = s.language;
+        Drive(s.model, 1, 420, 300);
+        Show(window);
+        EXPECT_EQ(window.findChild<QLabel*>("Label2")->text(), QString::fromUtf8(s.heading));
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(s.caption));
+        EXPECT_EQ(window.findChild<QPushButton*>("Button1")->text(), QString::fromUtf8(s.button));
+        EXPECT_EQ(window.PlainText(), s.lines.join("\r\n"));
+        EXPECT_EQ(window.Text()->text(), s.lines.join('\n'));
+        window.findChild<QPushButton*>("Button1")->click();
+        EXPECT_TRUE(window.isHidden());
+    }
     EXPECT_TRUE(Sent().empty());
 }
 

@@ -30,6 +30,14 @@ protected:
             if (w.id == pid::Cp) values << QString::number(w.value);
         return values;
     }
+    // Waits until the poll has read the current-loop parameters n more times.
+    void AwaitParameterPolls(int n) {
+        int polls = 0;
+        const QMetaObject::Connection c =
+            QObject::connect(drive.get(), &DriveSession::ParametersPolled, [&] { ++polls; });
+        EXPECT_TRUE(RunUntil([&] { return polls >= n; }, std::chrono::seconds(3)));
+        QObject::disconnect(c);
+    }
     // The Cp box holds its window's focus, untouched, while 1234 is entered in the gain.
     void EnterCpInTheScopeBehindAnUntouchedBox() {
         ASSERT_TRUE(Typist::Activate(parameters));
@@ -99,17 +107,20 @@ TEST_F(UnchangedEntries, LeaveSilentlyWhateverTheDriveHolds) {
 
 // Used to write the box's stale text back: the parameter window's Cp box keeps the focus
 // of its window, untouched, while Cp is changed in the oscilloscope; leaving the box then
-// wrote the old value over the new one.
-TEST_F(UnchangedEntries, AnUntouchedBoxFollowsTheDriveWhileItsWindowHoldsItsFocus) {
+// wrote the old value over the new one. The poll leaves the box with the focus alone; once
+// left, it shows the drive's value.
+TEST_F(UnchangedEntries, AnUntouchedBoxWithTheFocusShowsTheDriveOnceLeft) {
     ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
     ASSERT_NO_FATAL_FAILURE(EnterCpInTheScopeBehindAnUntouchedBox());
     Settle();
     ASSERT_EQ(session->mirror.GetI16(pid::Cp), 1234);
 
     ASSERT_TRUE(Typist::Activate(parameters));
-    EXPECT_TRUE(RunUntil([&] { return cp->text() == "1234"; }, std::chrono::seconds(3))) << cp->text().toStdString();
+    AwaitParameterPolls(2);
+    EXPECT_EQ(cp->text(), "700");
     parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
     Settle();
+    EXPECT_EQ(cp->text(), "1234");
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 1234);
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
     EXPECT_EQ(CpWrites(), QStringList{"1234"});
@@ -133,6 +144,7 @@ TEST_F(UnchangedEntries, AnUntouchedBoxLeftBeforeThePollRefillsItWritesNothing) 
 
 // Used to write the typed value again: after Enter wrote 1234 the Cp box kept the focus and
 // the text; Cp changed to 500 in the oscilloscope, and leaving the box wrote 1234 over it.
+// The box keeps its text while it has the focus and shows 500 once left.
 TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
     ASSERT_NO_FATAL_FAILURE(StartWithCpBoxes());
     const auto enter = [&](QWidget* window, QLineEdit* box, const char* text) {
@@ -149,9 +161,11 @@ TEST_F(UnchangedEntries, AWrittenBoxFollowsTheDriveAfterwards) {
     ASSERT_EQ(session->mirror.GetI16(pid::Cp), 500);
 
     ASSERT_TRUE(Typist::Activate(parameters));
-    EXPECT_TRUE(RunUntil([&] { return cp->text() == "500"; }, std::chrono::seconds(3))) << cp->text().toStdString();
+    AwaitParameterPolls(2);
+    EXPECT_EQ(cp->text(), "1234");
     parameters->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setFocus(Qt::MouseFocusReason);
     Settle();
+    EXPECT_EQ(cp->text(), "500");
     EXPECT_EQ(session->mirror.GetI16(pid::Cp), 500);
     EXPECT_EQ(CpWrites(), (QStringList{"1234", "500"}));
 }

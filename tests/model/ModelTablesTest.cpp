@@ -157,6 +157,9 @@ TEST(TraceInfoTable, SizesKindsAndVelocityFactors) {
     t.UpdateVelocityFactors(1000);
     for (int c : {4, 5, 6, 7}) EXPECT_DOUBLE_EQ(t[c].Factor, 6.0 / 4000) << c;
     EXPECT_DOUBLE_EQ(t[8].Factor, 1.0);
+    t.ResetVelocityFactors();
+    for (int c : {4, 5, 6, 7}) EXPECT_DOUBLE_EQ(t[c].Factor, 1.0) << c;
+    EXPECT_DOUBLE_EQ(t[1].Factor, 0.01);
 
     const uint8_t raw[] = {0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ReadTraceSample(raw, TraceS16), -2);

@@ -87,6 +87,29 @@ TEST_F(GainsTest, FilledFromTheReadBackSignedAndUnsigned) {
     EXPECT_DOUBLE_EQ(window->Capture().Info()[4].Factor, 6.0 / 4000) << "HV120: velocity in RPM";
 }
 
+// Used to keep an HV120's factors after another drive was read back in the same run: an
+// LQ/TR drive's velocities came out scaled by the HV120's encoder lines.
+TEST_F(GainsTest, VelocityFactorsFollowTheDriveReadBackLast) {
+    struct Case {
+        const char* model;
+        int32_t encoderLines;
+        double factor;  // of the velocity codes 4 to 7
+    };
+    const Case cases[] = {
+        {"HV120", 1000, 6.0 / 4000}, {"LQ560", 1000, 1.0}, {"HV120", 2500, 6.0 / 10000},
+        {"TR340", 2500, 1.0},        {"HV120", 1000, 6.0 / 4000},
+        {"HV120", 0, 1.0},  // no lines read: the unscaled value, not the last drive's factor
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.encoderLines));
+        drive.mirror.SetModelName(c.model);
+        drive.mirror.SetI32(pid::EncoderLines, c.encoderLines);
+        emit drive.DriveReady(QString::fromLatin1(c.model));
+        for (int code = 4; code <= 7; ++code) EXPECT_DOUBLE_EQ(window->Capture().Info()[code].Factor, c.factor) << code;
+        EXPECT_DOUBLE_EQ(window->Capture().Info()[1].Factor, 0.01);
+    }
+}
+
 // Used to show the gains from before a file load until the next read-back.
 TEST_F(GainsTest, ALoadedFileRefillsTheEditsButTheEntryBeingTyped) {
     Show(1);
