@@ -148,8 +148,8 @@ TEST_F(SimFlow, FaultBitElevenStopsBeforeThePanelSetUp) {
 TEST_F(SimFlow, RefusedParameterEndsTheReadBackWithAMessageAndLeavesTheLinkUp) {
     Start({"--drive", "1:TR560", "--refuse", "1:99"});
     ASSERT_TRUE(WaitUntil([&] { return !prompt.messages.isEmpty(); }, 20000)) << sim->Output();
-    const QString expected =
-        kReadBackFailed.Text(session->settings.LanguageIndex).arg(99);
+    const uint8_t lang = session->settings.LanguageIndex;
+    const QString expected = kReadBackFailed.Text(lang).arg(99) + u' ' + kDriveKeptRefusing.Text(lang);
     EXPECT_EQ(prompt.messages, QStringList{expected});
     EXPECT_EQ(log.ReadBackReads(), 27 + 4) << "27 records read, then id 99 sent four times";
     EXPECT_FALSE(session->link.AnyBusy());
