@@ -217,8 +217,8 @@ TEST_F(MainWindowTest, LogAndMotorDataAreReachableForEveryModel) {
         EXPECT_TRUE(Find(log)->isVisible() && Find(log)->isEnabled());
         EXPECT_FALSE(Find(motor)->isEnabled());
         Find(log)->trigger();
-        EXPECT_TRUE(Find<QWidget>("TForm3")->isVisible());
-        Find<QWidget>("TForm3")->hide();
+        EXPECT_TRUE(win->dialogs().CommLog->isVisible());
+        win->dialogs().CommLog->hide();
 
         ReadBack("HV120");
         win->progressWindow()->Timer1Timer();
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, LogAndMotorDataAreReachableForEveryModel) {
         Find(motor)->trigger();
         EXPECT_TRUE(Find<QWidget>("TForm12")->isVisible());
         Find(log)->trigger();
-        EXPECT_TRUE(Find<QWidget>("TForm3")->isVisible());
+        EXPECT_TRUE(win->dialogs().CommLog->isVisible());
         TearDown();
     }
 }
