@@ -56,18 +56,15 @@ QString ParameterDisplayName(uint8_t languageIndex, uint16_t id) {
     return LogName(id);
 }
 
-namespace {
-// "39 (延时)", "39 (delay)": the number and, where it has one, the name.
-QString NumberAndName(uint8_t languageIndex, uint16_t id) {
+QString ParameterNumberAndName(uint8_t languageIndex, uint16_t id) {
     QString parameter = QString::number(id);
     const QString name = ParameterDisplayName(languageIndex, id);
     if (!name.isEmpty()) parameter += languageIndex == 1 ? " (" + name + ")" : "（" + name + "）";
     return parameter;
 }
-}  // namespace
 
 QString WriteRefusedText(uint8_t languageIndex, uint16_t id, uint16_t status) {
-    const QString parameter = NumberAndName(languageIndex, id);
+    const QString parameter = ParameterNumberAndName(languageIndex, id);
     const TextPair refused{"驱动器拒绝写入参数 %1（代码 %2），驱动器保留原值。",
                            "The drive refused the write of parameter %1 (code %2) and keeps its old value."};
     QString text = refused.Text(languageIndex).arg(parameter, QString::number(status));
@@ -79,7 +76,7 @@ QString WriteRefusedText(uint8_t languageIndex, uint16_t id, uint16_t status) {
 }
 
 QString ReadRefusedText(uint8_t languageIndex, uint16_t id, uint8_t code) {
-    const QString parameter = NumberAndName(languageIndex, id);
+    const QString parameter = ParameterNumberAndName(languageIndex, id);
     const TextPair refused{"驱动器拒绝读取参数 %1（代码 %2）。", "The drive refused the read of parameter %1 (code %2)."};
     return refused.Text(languageIndex).arg(parameter, QString::number(code == 0 ? uint16_t{Failed} : code));
 }

@@ -10,6 +10,10 @@ namespace ordalis {
 // log name for parameters no window edits, empty when there is none.
 QString ParameterDisplayName(uint8_t languageIndex, uint16_t id);
 
+// "39（半流延时）", "39 (idle-current delay)": the number and, where it has one, the name
+// above; how every message about a parameter names it.
+QString ParameterNumberAndName(uint8_t languageIndex, uint16_t id);
+
 // The drive refused a write: names the parameter (number and name) and the drive's code
 // (a condition code 2..255, or 132 for error answers after the retries), and says the
 // drive keeps its old value.

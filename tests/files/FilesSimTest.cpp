@@ -12,6 +12,7 @@
 #include "core/FileTexts.h"
 #include "core/ParameterFile.h"
 #include "core/Texts.h"
+#include "core/WriteTexts.h"
 #include "link/FrameLog.h"
 #include "link/qt/PortMap.h"
 #include "link/qt/QtSerialPort.h"
@@ -179,7 +180,7 @@ TEST_F(FilesSim, RefusedRecordIsReportedAndThePollRestarts) {
     Load();
     ASSERT_TRUE(WaitUntil([&] { return !prompt.messages.isEmpty(); }));
     EXPECT_EQ(prompt.messages,
-              QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterForMessage(pid::PulseMode))});
+              QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterNumberAndName(0, pid::PulseMode))});
     EXPECT_FALSE(win->progressWindow()->isVisible());
     EXPECT_TRUE(drive->IsPolling());
 }

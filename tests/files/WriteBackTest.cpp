@@ -79,8 +79,10 @@ TEST_F(WriteBackTest, RefusedRecordIsNamedAndThePollRestarts) {
         ASSERT_TRUE(files.LoadFile(file));
         Pump();
         ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(failed[0].contains(QStringLiteral("97"))) << failed[0].toStdString();
-        EXPECT_EQ(failed[0], Text(session, FileTexts::kWriteBackFailed).arg(ParameterForMessage(97)));
+        // Named as the pulse-input window names it, as every refusal message does.
+        EXPECT_EQ(failed[0], language ? QStringLiteral("Parameter 97 (pulse input mode) could not be written to the "
+                                                       "drive; the file was not loaded completely.")
+                                      : QStringLiteral("参数 97（脉冲输入方式） 未能写入驱动器,文件未完全载入!"));
         EXPECT_EQ(done, 0);
         EXPECT_TRUE(drive.IsPolling());
         EXPECT_FALSE(files.Running());
@@ -140,6 +142,24 @@ TEST_F(WriteBackTest, NothingIsLoadedWithoutAConnectedDrive) {
     EXPECT_EQ(prompt.messages, QStringList{Text(session, FileTexts::kNoDrive)});
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 0);
     EXPECT_TRUE(port.written.empty());
+}
+
+// Used to: a load while a file was being written said "No drive is connected!".
+TEST_F(WriteBackTest, ALoadDuringAWriteBackSaysAFileIsBeingWritten) {
+    Connect();
+    MakeFile();
+    ASSERT_TRUE(files.LoadFile(file));
+    for (uint8_t language : {0, 1}) {
+        session.settings.LanguageIndex = language;
+        prompt.messages.clear();
+        EXPECT_FALSE(files.LoadFile(file));
+        EXPECT_EQ(prompt.messages, QStringList{language ? QStringLiteral("A parameter file is still being written into "
+                                                                         "the drive; load again when it has finished.")
+                                                        : QStringLiteral("参数文件正在写入驱动器,请写完后再载入!")});
+    }
+    Pump();
+    EXPECT_EQ(RunWrites(), ExpectedWrites()) << "the first load went on alone";
+    EXPECT_EQ(done, 1);
 }
 
 // The windows refill what they show from the mirror when a file is loaded: the watchers hear
