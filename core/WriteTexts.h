@@ -14,9 +14,9 @@ QString ParameterDisplayName(uint8_t languageIndex, uint16_t id);
 // above; how every message about a parameter names it.
 QString ParameterNumberAndName(uint8_t languageIndex, uint16_t id);
 
-// The drive refused a write: names the parameter (number and name) and the drive's code
-// (a condition code 2..255, or 132 for error answers after the retries), and says the
-// drive keeps its old value.
+// The drive refused a write: names the parameter, and the drive's condition code (2..255)
+// or, for status 132, that it answered the write and every re-send with an error; says
+// the drive keeps its old value.
 QString WriteRefusedText(uint8_t languageIndex, uint16_t id, uint16_t status);
 
 // The drive refused a read of id: code is its condition code, or 0 for error answers to
