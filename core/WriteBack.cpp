@@ -49,8 +49,9 @@ bool WriteBack::LoadFile(const QString& path) {
         drive_.Prompt().ShowText(Text(state, connected ? FileTexts::kStillWritingBack : FileTexts::kNoDrive));
         return false;
     }
-    ApplyParameterFile(image, state.mirror);
     const CommandList& list = state.lists.WriteBackList;
+    drive_.Requests().NoteWriteBackPriors(list);
+    ApplyParameterFile(image, state.mirror);
     state.progressCounter = 0;
     ended_ = 0;
     failures_.clear();

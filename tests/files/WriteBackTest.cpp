@@ -91,6 +91,32 @@ TEST_F(WriteBackTest, RefusedRecordIsNamedAndThePollRestarts) {
     }
 }
 
+// Used to: the mirror and the windows kept the file's value of a refused record, so the
+// next file save stored it and typing it again sent nothing. Now, as after a window's
+// refused write, the parameter is read back and the windows hear of the drive's value.
+TEST_P(WriteBackPerModel, RefusedRecordIsReadBackAndShowsTheDrivesValue) {
+    bus.params[pid::Res1Amplitude] = 500;
+    Connect(GetParam(), 340);
+    MakeFile();  // 131 is 108 in the file
+    bus.refuseWrites[pid::Res1Amplitude] = 1000;
+    std::vector<std::pair<uint16_t, uint16_t>> restored;  // id and the mirror's value then
+    QObject::connect(&drive, &DriveAccess::ValueRestored,
+                     [&](uint16_t id) { restored.emplace_back(id, session.mirror.GetU16(id)); });
+    const uint16_t known = session.mirror.GetU16(pid::Res1Amplitude);  // the HV120 does not read it back
+    ASSERT_TRUE(files.LoadFile(file));
+    Pump();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(session.mirror.GetU16(pid::Res1Amplitude), 500);
+    // First the last value known to the drive, then the value it reports.
+    EXPECT_EQ(restored, (std::vector<std::pair<uint16_t, uint16_t>>{{pid::Res1Amplitude, known},
+                                                                    {pid::Res1Amplitude, 500}}));
+    EXPECT_EQ(std::count(bus.requests.begin(), bus.requests.end(), "C131"), 1) << "read back once";
+    EXPECT_EQ(session.mirror.GetU16(pid::Res2Amplitude), 109) << "a record written keeps the file's value";
+    EXPECT_TRUE(drive.IsPolling());
+    EXPECT_EQ(BuildParameterFile(session.mirror, 0)[20], 500 & 0xFF) << "a file saved now holds the drive's value";
+    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 108, {0, 65535}), WriteOutcome::Queued);
+}
+
 TEST_F(WriteBackTest, LastRecordRefusedForeverIsWrittenTwiceThenReported) {
     Connect();
     MakeFile();
