@@ -22,9 +22,10 @@ WriteBack::WriteBack(DriveSession& drive, uint32_t seed, QObject* parent)
 
 bool WriteBack::SaveFile(const QString& path) {
     fileBuffer_ = BuildParameterFile(drive_.Mirror(), static_cast<uint8_t>(random_() % 255));
-    QString error;
+    FileWriteError error;
     if (SaveBinFile(path, fileBuffer_, &error)) return true;
-    drive_.Prompt().ShowText(Text(drive_.State(), FileTexts::kFileNotSaved).arg(path, error));
+    const QString why = FileErrorText(drive_.Language(), error);
+    drive_.Prompt().ShowText(Text(drive_.State(), FileTexts::kFileNotSaved).arg(path, why));
     return false;
 }
 
