@@ -66,7 +66,8 @@ bool EepromSave::Save() {
 void EepromSave::EepromSaveDone(const RequestResult& result) {
     request_ = 0;
     if (!saving_) return;
-    // No answer: the session reports the lost link; dropped: a new connection ended it.
+    // No answer (the session reports the lost link) and dropped (a new connection ended
+    // it) end the save without a message of its own.
     if (result.outcome == Outcome::Done) {
         // A write queued after the save reached the drive after it: still not stored.
         if (writes_ == writesAtSave_) SetNotSaved(false);
