@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/MainLayout.h"
 #include "app/ProgressWindow.h"
@@ -57,13 +58,10 @@ FileActions::FileActions(QMainWindow& window, DriveSession& drive, UiPrompt& pro
     notSaved_->setStyleSheet(QStringLiteral("color: #c00000;"));
     window.statusBar()->addPermanentWidget(notSaved_);
     connect(&eeprom_, &EepromSave::NotSavedChanged, this, &FileActions::ShowNotSaved);
-    connect(&eeprom_, &EepromSave::SaveFailed, this, [this](const QString& text) {
-        closeAfterSave_ = false;
-        prompt_.ShowText(text);
-    });
-    connect(&eeprom_, &EepromSave::Saved, this, [this] {
-        if (!closeAfterSave_) return;
-        closeAfterSave_ = false;
+    connect(&eeprom_, &EepromSave::SaveFailed, this, [this](const QString& text) { prompt_.ShowText(text); });
+    // The close waits for the save Yes asked for; any other end of that save forgets it.
+    connect(&eeprom_, &EepromSave::Ended, this, [this](bool saved) {
+        if (!std::exchange(closeAfterSave_, false) || !saved) return;
         window_.close();
     });
     // Queued: after the main window has switched the language.

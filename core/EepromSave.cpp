@@ -36,8 +36,8 @@ EepromSave::EepromSave(DriveSession& drive, QObject* parent) : QObject(parent), 
         if (notSaved_ && DriveIdentity(drive_) != driveId_) SetNotSaved(false);
     });
     connect(&drive_, &DriveSession::LinkLost, this, [this] {
-        saving_ = false;
         request_ = 0;
+        EndSave(false);
     });
 }
 
@@ -66,17 +66,23 @@ bool EepromSave::Save() {
 void EepromSave::EepromSaveDone(const RequestResult& result) {
     request_ = 0;
     if (!saving_) return;
-    saving_ = false;
-    // No answer: the session reports the lost link; dropped: a new connection ended it.
-    if (result.outcome == Outcome::NoAnswer || result.outcome == Outcome::Dropped) return;
+    // No answer (the session reports the lost link) and dropped (a new connection ended
+    // it) end the save without a message of its own.
     if (result.outcome == Outcome::Done) {
         // A write queued after the save reached the drive after it: still not stored.
         if (writes_ == writesAtSave_) SetNotSaved(false);
         emit Saved();
-        return;
+    } else if (result.outcome == Outcome::Refused) {
+        const Settings& s = drive_.State().settings;
+        Fail(result.code == 0 ? Text(s, FileTexts::kRefused) : Text(s, FileTexts::kConditionCode).arg(result.code));
     }
-    const Settings& s = drive_.State().settings;
-    Fail(result.code == 0 ? Text(s, FileTexts::kRefused) : Text(s, FileTexts::kConditionCode).arg(result.code));
+    EndSave(result.outcome == Outcome::Done);
+}
+
+void EepromSave::EndSave(bool saved) {
+    if (!saving_) return;
+    saving_ = false;
+    emit Ended(saved);
 }
 
 void EepromSave::Fail(const QString& why) {

@@ -39,11 +39,15 @@ signals:
     void Saved();
     // The settings were not stored; the message says why. From the event loop.
     void SaveFailed(const QString& message);
+    // The save taken by Save() ended, however: answered (saved), refused, unanswered,
+    // dropped by a new connection or a lost link. After Saved when it was saved.
+    void Ended(bool saved);
 
 private:
     void Written();
     void SetNotSaved(bool notSaved);
     void Fail(const QString& why);
+    void EndSave(bool saved);
 
     DriveSession& drive_;
     RequestId request_ = 0;  // the save on its way

@@ -10,7 +10,10 @@ inline const TextPair kModelMismatch{"文件参数与当前的驱动器不匹配
 // %1: file name, %2: the reason.
 inline const TextPair kFileNotSaved{"文件 %1 无法保存: %2", "The file %1 could not be saved: %2"};
 inline const TextPair kNoDrive{"没有连接驱动器!", "No drive is connected!"};
-// %1: the parameters ("97 (Pmode), 99 (Popt)").
+inline const TextPair kStillWritingBack{"参数文件正在写入驱动器,请写完后再载入!",
+                                        "A parameter file is still being written into the drive; load again when it "
+                                        "has finished."};
+// %1: the parameters ("97 (pulse input mode), 99 (pulse input options)").
 inline const TextPair kWriteBackFailed{"参数 %1 未能写入驱动器,文件未完全载入!",
                                        "Parameter %1 could not be written to the drive; the file was not loaded "
                                        "completely."};

@@ -48,9 +48,16 @@ void ApplyParameterFile(const ParameterFileImage& image, ParameterMirror& mirror
         mirror.SetU16(kParameterFileIds[i], FileWord(image, kFirstValueOffset + 2 * static_cast<int>(i)));
 }
 
-bool SaveBinFile(const QString& path, const ParameterFileImage& image, QString* error) {
+bool SaveBinFile(const QString& path, const ParameterFileImage& image, FileWriteError* error) {
     const QByteArray bytes(reinterpret_cast<const char*>(image.data()), kParameterFileSize);
     return WriteWholeFile(path, bytes, error);
+}
+
+bool SaveBinFile(const QString& path, const ParameterFileImage& image, QString* error) {
+    FileWriteError e;
+    if (SaveBinFile(path, image, &e)) return true;
+    if (error) *error = e.system;
+    return false;
 }
 
 bool LoadBinFileToServoPra(const QString& path, ParameterFileImage& image) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/WholeFile.h"
 #include "model/ParameterMirror.h"
 
 namespace ordalis {
@@ -41,6 +42,7 @@ void ApplyParameterFile(const ParameterFileImage& image, ParameterMirror& mirror
 
 // SaveBinFile: creates or replaces the file through a temporary file; false with the
 // reason in *error when it cannot be written.
+bool SaveBinFile(const QString& path, const ParameterFileImage& image, FileWriteError* error);
 bool SaveBinFile(const QString& path, const ParameterFileImage& image, QString* error);
 // LoadBinFileToServoPra: true and the image when the file exists and is exactly 32 bytes.
 bool LoadBinFileToServoPra(const QString& path, ParameterFileImage& image);

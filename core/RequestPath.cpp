@@ -1,6 +1,7 @@
 #include "core/RequestPath.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/Deferred.h"
 #include "core/Session.h"
@@ -298,6 +299,8 @@ bool RequestPath::WriteBack(const CommandList& list) {
         at += r.DataLen;
     }
     writeBackWaiting_ = true;
+    writeBackRefused_.clear();
+    writeBackPriors_ = std::exchange(notedPriors_, {});
     const auto inFile = [&list](uint16_t id) {
         return std::any_of(list.Records, list.Records + list.Count, [id](const CommandRecord& r) { return r.ParamId == id; });
     };
@@ -308,6 +311,29 @@ bool RequestPath::WriteBack(const CommandList& list) {
     // A running capture ends at its next answer; a recorder set-up list is let finish.
     if (runOwner_ == RunOwner::None) StartWaitingWriteBack();
     return true;
+}
+
+void RequestPath::NoteWriteBackPriors(const CommandList& list) {
+    notedPriors_.clear();
+    for (int i = 0; i < list.Count; ++i) {
+        const uint16_t id = list.Records[i].ParamId;
+        notedPriors_.push_back({id, MirrorValue(id)});
+    }
+}
+
+// As after a refused write: the drive kept its value. The mirror takes the last one known
+// again and the read brings the drive's; restored tells the windows each time. The
+// write-back itself reports the refusal.
+void RequestPath::PutBackRefused() {
+    const std::vector<StoredValue> priors = std::exchange(writeBackPriors_, {});
+    for (uint16_t id : std::exchange(writeBackRefused_, {})) {
+        const bool sending = inFlight_ && inFlight_->kind == JobKind::Write && inFlight_->id == id;
+        if (sending || Waiting(JobKind::Write, id)) continue;  // a window's newer value decides
+        const auto prior = std::find_if(priors.begin(), priors.end(), [id](const StoredValue& p) { return p.id == id; });
+        if (prior != priors.end()) Store(id, prior->value);
+        if (hooks_.restored) hooks_.restored(id);
+        ReadBack(id);
+    }
 }
 
 void RequestPath::StartWaitingWriteBack() {
@@ -356,20 +382,26 @@ void RequestPath::SendRun(const CommandList& list) {
     std::weak_ptr<char> alive = alive_;
     runRecords_.assign(list.Records, list.Records + list.Count);
     for (CommandRecord& r : runRecords_) {
-        r.Callback = [this, alive, serial, own = r.Callback](uint16_t status, const uint8_t* data, uint8_t n) {
+        r.Callback = [this, alive, serial, id = r.ParamId, own = r.Callback](uint16_t status, const uint8_t* data,
+                                                                              uint8_t n) {
             if (alive.expired()) {
                 if (own) own(status, data, n);
                 return;
             }
-            RunCompleted(serial, status, own, status, data, n);
+            RunCompleted(serial, id, status, own, data, n);
         };
     }
     state_.link.SendRunList(runRecords_.data(), static_cast<int>(runRecords_.size()));
 }
 
-void RequestPath::RunCompleted(uint64_t serial, uint16_t status, const CompletionCallback& own, uint16_t s,
+void RequestPath::RunCompleted(uint64_t serial, uint16_t id, uint16_t status, const CompletionCallback& own,
                                const uint8_t* data, uint8_t n) {
     const bool current = serial == runSerial_;
+    if (current && runOwner_ == RunOwner::WriteBack && Final(status) && status != NoAnswer) {
+        // The last pass over a record decides (a list the link writes again from the top).
+        if (status == Answered) writeBackRefused_.erase(id);
+        else writeBackRefused_.insert(id);
+    }
     if (current && writeBackWaiting_ && capturing_ && Final(status) && status != NoAnswer) {
         // A file load takes the line at the capture's next answer: the capture ends here,
         // nothing more of its list goes out, and the write-back starts.
@@ -385,7 +417,7 @@ void RequestPath::RunCompleted(uint64_t serial, uint16_t status, const Completio
         });
         return;
     }
-    if (own) own(s, data, n);
+    if (own) own(status, data, n);
     if (!current || !Final(status)) return;
     if (status == NoAnswer) {
         if (hooks_.noAnswer) hooks_.noAnswer();
@@ -415,6 +447,7 @@ void RequestPath::RunEnded() {
         StoreWriteBackValues();
         writeBackRecords_.clear();
         if (hooks_.writeBackEnded) hooks_.writeBackEnded();
+        PutBackRefused();
     }
     StartWaitingWriteBack();
     if (runOwner_ == RunOwner::None && !captureWaiting_.empty()) {
@@ -439,6 +472,8 @@ void RequestPath::Drop() {
     captureWaiting_.clear();
     writeBackWaiting_ = false;
     writeBackRecords_.clear();
+    writeBackRefused_.clear();
+    writeBackPriors_.clear();
     runOwner_ = RunOwner::None;
     ++runSerial_;
     if (capturing && captureCut_) captureCut_(CaptureCut::Dropped);

@@ -14,8 +14,8 @@
 //                    write-back asked for before
 //   file write-back  a running capture's next       a capture (refused      its records' statuses (WriteBack);
 //                    answer (which ends it)         while it runs); writes  it sends the file's values from a
-//                                                   of its parameters       copy of its own
-//                                                   still waiting
+//                                                   of its parameters       copy of its own; refused records
+//                                                   still waiting           are read back at its end
 //   capture lists    the capture's list running     a write-back            ended by its owner, cut by a load
 //                                                                           or a new connection
 //
@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/CaptureAccess.h"
@@ -85,6 +86,10 @@ public:
     // dropped, one on its way no longer sets the mirror. False when no drive is read back
     // or a write-back runs already.
     bool WriteBack(const CommandList& list);
+    // The mirror's values of the list's parameters before a file's values are stored over
+    // them: the last ones known to the drive, which a record it refuses puts back (then the
+    // parameter is read back, as after a refused write). Called right before WriteBack.
+    void NoteWriteBackPriors(const CommandList& list);
     bool WritingBack() const { return writeBackWaiting_ || runOwner_ == RunOwner::WriteBack; }
     // A recorder list of the capture; false while a write-back is asked for or runs. A
     // list asked for while another of the capture's lists runs waits for its end; the
@@ -136,11 +141,12 @@ private:
     RequestId Take(Job job);
 
     void SendRun(const CommandList& list);
-    void RunCompleted(uint64_t serial, uint16_t status, const CompletionCallback& own, uint16_t s,
+    void RunCompleted(uint64_t serial, uint16_t id, uint16_t status, const CompletionCallback& own,
                       const uint8_t* data, uint8_t n);
     void RunMayHaveEnded();
     void RunEnded();
     void StartWaitingWriteBack();
+    void PutBackRefused();
     // Puts the file's values (as the write-back sends them) into the mirror.
     void StoreWriteBackValues();
     void SendCapture(const CommandList& list, bool start);
@@ -166,6 +172,9 @@ private:
     std::vector<CommandRecord> writeBackRecords_;
     std::vector<uint8_t> writeBackData_;
     std::vector<uint8_t*> writeBackMirror_;  // each record's field in the mirror
+    std::set<uint16_t> writeBackRefused_;    // records the drive did not take: put back, read back
+    std::vector<StoredValue> notedPriors_;   // NoteWriteBackPriors, for the next WriteBack
+    std::vector<StoredValue> writeBackPriors_;
     uint64_t runSerial_ = 0;
     std::vector<CommandRecord> runRecords_;
     struct WaitingList {

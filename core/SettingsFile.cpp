@@ -75,7 +75,11 @@ bool SaveSettings(const SettingsPaths& paths, const Settings& settings, QString*
     ini.SetValue(kLanguageSection, kLanguageKey, QString::number(settings.LanguageIndex));
     ini.SetValue(kOwnSection, kTryRatesKey, QString::number(settings.TryOtherRates ? 1 : 0));
 
-    return WriteWholeFile(path, ini.ToBytes(), error);
+    // The cause in the language the settings hold, as the program's other messages.
+    FileWriteError failure;
+    if (WriteWholeFile(path, ini.ToBytes(), &failure)) return true;
+    if (error) *error = FileErrorText(settings.LanguageIndex, failure);
+    return false;
 }
 
 SettingsPaths ChooseSettingsPaths(const QString& besideExecutable, const QString& inUserFolder,

@@ -23,7 +23,8 @@ void LoadSettings(const QString& path, Settings& settings);
 
 // Writes the program's keys into the file, keeping everything else in it. The old file
 // is replaced only once the new one is completely written. On failure returns false and
-// sets error to a readable reason.
+// sets error to a readable reason: the common causes in the settings' language, then the
+// system's text.
 bool SaveSettings(const QString& path, const Settings& settings, QString* error);
 
 // The same into paths.write. When paths.write does not exist yet, the lines the program

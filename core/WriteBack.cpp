@@ -7,6 +7,7 @@
 #include "core/FileTexts.h"
 #include "core/Texts.h"
 #include "core/UiPrompt.h"
+#include "core/WriteTexts.h"
 
 namespace ordalis {
 
@@ -21,9 +22,10 @@ WriteBack::WriteBack(DriveSession& drive, uint32_t seed, QObject* parent)
 
 bool WriteBack::SaveFile(const QString& path) {
     fileBuffer_ = BuildParameterFile(drive_.Mirror(), static_cast<uint8_t>(random_() % 255));
-    QString error;
+    FileWriteError error;
     if (SaveBinFile(path, fileBuffer_, &error)) return true;
-    drive_.Prompt().ShowText(Text(drive_.State(), FileTexts::kFileNotSaved).arg(path, error));
+    const QString why = FileErrorText(drive_.Language(), error);
+    drive_.Prompt().ShowText(Text(drive_.State(), FileTexts::kFileNotSaved).arg(path, why));
     return false;
 }
 
@@ -44,11 +46,13 @@ bool WriteBack::LoadFile(const QString& path) {
     // The mirror takes the file's values only when they can go out, so it keeps matching
     // the drive otherwise.
     if (running_ || !drive_.DriveReadBack() || drive_.Requests().WritingBack() || state.link.IsLinkLost()) {
-        drive_.Prompt().ShowText(Text(state, FileTexts::kNoDrive));
+        const bool connected = drive_.WhyNotTaken() == NotTaken::WritingBack;
+        drive_.Prompt().ShowText(Text(state, connected ? FileTexts::kStillWritingBack : FileTexts::kNoDrive));
         return false;
     }
-    ApplyParameterFile(image, state.mirror);
     const CommandList& list = state.lists.WriteBackList;
+    drive_.Requests().NoteWriteBackPriors(list);
+    ApplyParameterFile(image, state.mirror);
     state.progressCounter = 0;
     ended_ = 0;
     failures_.clear();
@@ -103,8 +107,9 @@ void WriteBack::Finish() {
         return;
     }
     QStringList names;
-    for (const Failure& f : failures_) names << ParameterForMessage(f.id);
-    const QString text = Text(drive_.State(), FileTexts::kWriteBackFailed).arg(names.join(QStringLiteral(", ")));
+    for (const Failure& f : failures_) names << ParameterNumberAndName(drive_.Language(), f.id);
+    const QString list = names.join(drive_.Language() == 1 ? QStringLiteral(", ") : QStringLiteral("、"));
+    const QString text = Text(drive_.State(), FileTexts::kWriteBackFailed).arg(list);
     RunDeferred(this, [this, text] { emit WriteBackFailed(text); });
 }
 

@@ -6,7 +6,8 @@
 // The write-back counts every record of the list as it ends. Records the drive refuses
 // (132) or answers with a condition code are collected; when the list has ended the poll
 // runs again for any model, and either WriteBackDone or WriteBackFailed (naming the
-// parameters) follows. A list whose last record is refused is written once more from its
+// parameters) follows. The request path puts a refused parameter's last known value back
+// into the mirror and reads it back, as after a window's refused write. A list whose last record is refused is written once more from its
 // first record by the link; the count then starts over and the repeat decides.
 #include <QObject>
 #include <QString>

@@ -56,32 +56,42 @@ QString ParameterDisplayName(uint8_t languageIndex, uint16_t id) {
     return LogName(id);
 }
 
-namespace {
-// "39 (延时)", "39 (delay)": the number and, where it has one, the name.
-QString NumberAndName(uint8_t languageIndex, uint16_t id) {
+QString ParameterNumberAndName(uint8_t languageIndex, uint16_t id) {
     QString parameter = QString::number(id);
     const QString name = ParameterDisplayName(languageIndex, id);
     if (!name.isEmpty()) parameter += languageIndex == 1 ? " (" + name + ")" : "（" + name + "）";
     return parameter;
 }
+
+namespace {
+// Error answers to every re-send: the link gives its own status 132 for them, which is no
+// code of the drive's. An error answer is a damaged one or carries the drive's code 1.
+const TextPair kEveryResend{"对该%1及每次重发都回答错误（代码 1 或答复损坏）",
+                            "it answered the %1 and every re-send with an error (code 1 or a damaged answer)"};
+const TextPair kWrite{"写入", "write"};
+const TextPair kRead{"读取", "read"};
 }  // namespace
 
 QString WriteRefusedText(uint8_t languageIndex, uint16_t id, uint16_t status) {
-    const QString parameter = NumberAndName(languageIndex, id);
+    const QString parameter = ParameterNumberAndName(languageIndex, id);
+    if (status == Failed) {
+        const TextPair refused{"驱动器拒绝写入参数 %1：%2，驱动器保留原值。",
+                               "The drive refused the write of parameter %1: %2, and keeps its old value."};
+        return refused.Text(languageIndex).arg(parameter, kEveryResend.Text(languageIndex).arg(kWrite.Text(languageIndex)));
+    }
     const TextPair refused{"驱动器拒绝写入参数 %1（代码 %2），驱动器保留原值。",
                            "The drive refused the write of parameter %1 (code %2) and keeps its old value."};
-    QString text = refused.Text(languageIndex).arg(parameter, QString::number(status));
-    if (status == Failed) {
-        const TextPair retries{"驱动器对多次重发均回答错误。", "It answered every re-send with an error."};
-        text += u'\n' + retries.Text(languageIndex);
-    }
-    return text;
+    return refused.Text(languageIndex).arg(parameter, QString::number(status));
 }
 
 QString ReadRefusedText(uint8_t languageIndex, uint16_t id, uint8_t code) {
-    const QString parameter = NumberAndName(languageIndex, id);
+    const QString parameter = ParameterNumberAndName(languageIndex, id);
+    if (code == 0) {
+        const TextPair refused{"驱动器拒绝读取参数 %1：%2。", "The drive refused the read of parameter %1: %2."};
+        return refused.Text(languageIndex).arg(parameter, kEveryResend.Text(languageIndex).arg(kRead.Text(languageIndex)));
+    }
     const TextPair refused{"驱动器拒绝读取参数 %1（代码 %2）。", "The drive refused the read of parameter %1 (code %2)."};
-    return refused.Text(languageIndex).arg(parameter, QString::number(code == 0 ? uint16_t{Failed} : code));
+    return refused.Text(languageIndex).arg(parameter, QString::number(code));
 }
 
 }  // namespace ordalis

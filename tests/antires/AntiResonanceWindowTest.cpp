@@ -262,7 +262,7 @@ TEST_F(AntiResonance, RefusedWriteIsReportedAndTheSlidersStayAlive) {
         uint8_t code;  // 1: error answers until the retries are used up (132)
         const char* shown;
     };
-    for (const Case c : {Case{5, "(code 5)"}, Case{1, "(code 132)"}}) {
+    for (const Case c : {Case{5, "(code 5)"}, Case{1, "(code 1 or a damaged answer)"}}) {
         session.settings.LanguageIndex = 1;
         Show(0, false);
         prompt.messages.clear();

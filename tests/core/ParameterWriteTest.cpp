@@ -82,7 +82,7 @@ TEST_F(ParameterWriteTest, ARefusedWriteIsReportedPutBackAndReadBack) {
         EXPECT_EQ(restored, (std::vector<uint16_t>{135, 32, 135, 40}));
         ASSERT_EQ(prompt.messages.size(), 1);
         EXPECT_EQ(prompt.messages[0], WriteRefusedText(0, pid::MicroStep, c.status));
-        EXPECT_TRUE(prompt.messages[0].contains(QString::number(c.status)));
+        EXPECT_TRUE(prompt.messages[0].contains(c.status == Failed ? QStringLiteral("代码 1 ") : QString::number(c.status)));
         EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("135（内部细分数）")));
     }
 }
@@ -92,9 +92,19 @@ TEST_F(ParameterWriteTest, RefusalTextNamesParameterAndCodeInBothLanguages) {
               "The drive refused the write of parameter 99 (pulse input options) (code 6) and keeps its old value.");
     EXPECT_EQ(WriteRefusedText(0, pid::Smoothing, 6),
               QString::fromUtf8("驱动器拒绝写入参数 98（平滑时间常数）（代码 6），驱动器保留原值。"));
-    const QString retries = WriteRefusedText(1, pid::Cp, Failed);
-    EXPECT_TRUE(retries.startsWith("The drive refused the write of parameter 0 (Cp) (code 132)")) << retries.toStdString();
-    EXPECT_TRUE(retries.contains("re-send"));
+    // Used to say "code 132", the program's own status for error answers to every re-send;
+    // the only code such an answer carries is the drive's 1 ("send again").
+    EXPECT_EQ(WriteRefusedText(1, pid::Cp, Failed),
+              "The drive refused the write of parameter 0 (Cp): it answered the write and every re-send with an "
+              "error (code 1 or a damaged answer), and keeps its old value.");
+    EXPECT_EQ(WriteRefusedText(0, pid::Cp, Failed),
+              QString::fromUtf8("驱动器拒绝写入参数 0（Cp）：对该写入及每次重发都回答错误（代码 1 或答复损坏），驱动器保留原值。"));
+    EXPECT_EQ(ReadRefusedText(1, pid::Ls, 0),
+              "The drive refused the read of parameter 127 (Ls): it answered the read and every re-send with an "
+              "error (code 1 or a damaged answer).");
+    EXPECT_EQ(ReadRefusedText(0, pid::Ls, 0),
+              QString::fromUtf8("驱动器拒绝读取参数 127（Ls）：对该读取及每次重发都回答错误（代码 1 或答复损坏）。"));
+    EXPECT_EQ(ReadRefusedText(1, pid::Ls, 7), "The drive refused the read of parameter 127 (Ls) (code 7).");
     // A parameter no window edits goes by its log name, or by its number alone.
     EXPECT_EQ(ParameterDisplayName(1, 42), "KvelLit");
     EXPECT_TRUE(WriteRefusedText(1, 2, 5).contains("parameter 2 (code 5)"));

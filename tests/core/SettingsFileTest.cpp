@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "SettingsTestFiles.h"
 #include "core/IniText.h"
 #include "core/SettingsFile.h"
@@ -187,6 +190,21 @@ TEST(SettingsFile, SaveRewritesOnlyItsOwnLines) {
         const QByteArray text = Read(path);
         EXPECT_EQ(text, expected) << c.what << "\n got: " << text.toHex(' ').constData()
                                   << "\nwant: " << expected.toHex(' ').constData();
+    }
+}
+
+// Used to give the system's English text alone, in Chinese too.
+TEST(SettingsFile, FailedSaveNamesTheCauseInTheSettingsLanguage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/cfg.ini"));
+    const QString system = QString::fromStdString(std::generic_category().message(ENOENT));
+    for (uint8_t language : {0, 1}) {
+        Settings s;
+        s.LanguageIndex = language;
+        QString error;
+        EXPECT_FALSE(SaveSettings(path, s, &error));
+        EXPECT_EQ(error, language ? "the folder does not exist (" + system + ")"
+                                  : QString::fromUtf8("文件夹不存在（") + system + QString::fromUtf8("）"));
     }
 }
 

@@ -91,6 +91,28 @@ TEST_F(EepromSaveTest, SaveWithoutALinkIsReported) {
     EXPECT_TRUE(eeprom.NotSaved());
 }
 
+enum class SaveEnd { Answered, Refused, NoAnswer, Dropped };
+
+class EepromSaveEnd : public EepromSaveTest, public ::testing::WithParamInterface<SaveEnd> {};
+
+// Every end of a save taken is told once, so nothing waiting for it (a close) waits on.
+TEST_P(EepromSaveEnd, IsToldOnce) {
+    Connect();
+    Write(pid::Cp, 1500);
+    std::vector<bool> ends;
+    QObject::connect(&eeprom, &EepromSave::Ended, [&](bool saved) { ends.push_back(saved); });
+    bus.eepromCode = GetParam() == SaveEnd::Refused ? 5 : 0;
+    bus.silent = GetParam() == SaveEnd::NoAnswer;
+    ASSERT_TRUE(eeprom.Save());
+    if (GetParam() == SaveEnd::Dropped) drive.Cancel();
+    Pump();
+    EXPECT_EQ(ends, std::vector<bool>{GetParam() == SaveEnd::Answered});
+    EXPECT_FALSE(eeprom.Saving());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EepromSaveEnd,
+                         ::testing::Values(SaveEnd::Answered, SaveEnd::Refused, SaveEnd::NoAnswer, SaveEnd::Dropped));
+
 TEST(ChangesStoredSettings, WritesOfSettingsAndTheTuningOnly) {
     ParameterMirror mirror;
     TraceBlock trace;

@@ -6,12 +6,14 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/FileActions.h"
 #include "app/ProgressWindow.h"
 #include "core/FileTexts.h"
 #include "core/ParameterFile.h"
 #include "core/Texts.h"
+#include "core/WriteTexts.h"
 #include "link/FrameLog.h"
 #include "link/qt/PortMap.h"
 #include "link/qt/QtSerialPort.h"
@@ -108,15 +110,17 @@ protected:
         };
     }
     void Click(const char* button) { Find<QToolButton>(button)->click(); }
-    // A file of the drive's current values with Cp changed to cp.
-    void WriteFileWithCp(int16_t cp) {
+    // A file of the drive's current values with parameter id changed to value.
+    void WriteFileWith(uint16_t id, uint16_t value) {
         ParameterFileImage image = BuildParameterFile(session->mirror, 0);
-        image[4] = uint8_t(cp & 0xFF);
-        image[5] = uint8_t(uint16_t(cp) >> 8);
+        const auto at = std::find(kParameterFileIds.begin(), kParameterFileIds.end(), id) - kParameterFileIds.begin();
+        image[size_t(4 + 2 * at)] = uint8_t(value & 0xFF);
+        image[size_t(5 + 2 * at)] = uint8_t(value >> 8);
         image[1] = FileChecksum(image);
         QString error;
         ASSERT_TRUE(SaveBinFile(espPath, image, &error)) << error.toStdString();
     }
+    void WriteFileWithCp(int16_t cp) { WriteFileWith(pid::Cp, uint16_t(cp)); }
     // Loads espPath through TB_FileOpen and waits until the write-back has ended.
     void Load() {
         ChooseInDialog(espPath);
@@ -179,9 +183,26 @@ TEST_F(FilesSim, RefusedRecordIsReportedAndThePollRestarts) {
     Load();
     ASSERT_TRUE(WaitUntil([&] { return !prompt.messages.isEmpty(); }));
     EXPECT_EQ(prompt.messages,
-              QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterForMessage(pid::PulseMode))});
+              QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterNumberAndName(0, pid::PulseMode))});
     EXPECT_FALSE(win->progressWindow()->isVisible());
     EXPECT_TRUE(drive->IsPolling());
+}
+
+// Used to: the file's value of a record the drive refused stayed in the mirror and the
+// windows, so the next file save stored it and typing it again sent nothing. The drive
+// refuses the read of it too: the last value known to the drive comes back.
+TEST_F(FilesSim, RefusedRecordLeavesTheLastValueKnownToTheDrive) {
+    Start({"--drive", "1:HV120", "--refuse", "1:131"});
+    const uint16_t known = session->mirror.GetU16(pid::Res1Amplitude);
+    const uint16_t inFile = uint16_t(known + 7);
+    WriteFileWith(pid::Res1Amplitude, inFile);
+    Load();
+    ASSERT_TRUE(WaitUntil([&] { return !prompt.messages.isEmpty(); }));
+    EXPECT_EQ(prompt.messages,
+              QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterNumberAndName(0, pid::Res1Amplitude))});
+    ASSERT_TRUE(WaitUntil([&] { return drive->WritesIdle(); })) << "the read-back of 131 ended";
+    EXPECT_EQ(session->mirror.GetU16(pid::Res1Amplitude), known);
+    EXPECT_EQ(drive->WriteParameter(pid::Res1Amplitude, inFile, {0, 65535}), WriteOutcome::Queued);
 }
 
 TEST_F(FilesSim, FileDialogsAddTheExtensionAndReportBadFiles) {

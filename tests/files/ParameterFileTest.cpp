@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
+#include "core/FileTexts.h"
 #include "core/ParameterFile.h"
+#include "core/Texts.h"
 #include "model/CommandLists.h"
 #include "tests/files/FilesFixture.h"
 
@@ -23,6 +29,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+QString SystemText(int error) { return QString::fromStdString(std::generic_category().message(error)); }
 
 QByteArray Bytes(const ParameterFileImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), kParameterFileSize);
@@ -262,6 +270,46 @@ TEST_F(FileActionsTest, UnwritableTargetIsReportedWithNameAndReason) {
     }
 }
 
+// Used to give the system's English text alone, in Chinese too.
+TEST_F(FileActionsTest, MissingFolderIsNamedInTheLanguageBeforeTheSystemText) {
+    WriteBytes(Path("plain"), "x");
+    const struct {
+        QString path;
+        int error;
+    } cases[] = {{Path("missing") + "/tuned.esp", ENOENT}, {Path("plain") + "/tuned.esp", ENOTDIR}};
+    for (const auto& c : cases)
+        for (uint8_t language : {0, 1}) {
+            session.settings.LanguageIndex = language;
+            prompt.messages.clear();
+            EXPECT_FALSE(files.SaveFile(c.path));
+            const QString cause = language ? "the folder does not exist (" + SystemText(c.error) + ")"
+                                           : "文件夹不存在（" + SystemText(c.error) + "）";
+            EXPECT_EQ(prompt.messages, QStringList{Text(session, FileTexts::kFileNotSaved).arg(c.path, cause)});
+        }
+}
+
+// A file system just big enough for the old file. Needs the right to mount; skipped without it.
+TEST_F(FileActionsTest, FullDiskIsNamedInTheLanguageBeforeTheSystemText) {
+    const QString mountPoint = Path("full");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=4096") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << SystemText(errno).toStdString();
+    struct Unmount {
+        QString path;
+        ~Unmount() { umount2(path.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    WriteBytes(mountPoint + "/filler", QByteArray(4096, 'x'));
+    const QString path = mountPoint + "/tuned.esp";
+    for (uint8_t language : {0, 1}) {
+        session.settings.LanguageIndex = language;
+        prompt.messages.clear();
+        EXPECT_FALSE(files.SaveFile(path));
+        const QString cause = language ? "the disk is full (" + SystemText(ENOSPC) + ")"
+                                       : "磁盘空间不足（" + SystemText(ENOSPC) + "）";
+        EXPECT_EQ(prompt.messages, QStringList{Text(session, FileTexts::kFileNotSaved).arg(path, cause)});
+    }
+}
+
 // Root writes into any folder: then the save runs in a child process as nobody.
 TEST_F(FileActionsTest, FolderWithoutWritePermissionIsReportedAndKeepsTheOldFile) {
     const QString sub = Path("locked");
@@ -277,8 +325,10 @@ TEST_F(FileActionsTest, FolderWithoutWritePermissionIsReportedAndKeepsTheOldFile
     const auto check = [&] {
         for (const QString& p : {path, fresh}) {
             prompt.messages.clear();
-            if (files.SaveFile(p) || prompt.messages.size() != 1 || !prompt.messages[0].contains(p) ||
-                prompt.messages[0].section(QStringLiteral(": "), -1).trimmed().isEmpty())
+            // The system's text of a new file; QSaveFile's own for an existing read-only one.
+            const QString cause = Text(session, FileTexts::kFileNotSaved).arg(p, "没有写入权限（");
+            if (files.SaveFile(p) || prompt.messages.size() != 1 || !prompt.messages[0].startsWith(cause) ||
+                !prompt.messages[0].endsWith("）") || (p == fresh && !prompt.messages[0].contains(SystemText(EACCES))))
                 return false;
         }
         return true;

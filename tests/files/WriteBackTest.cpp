@@ -79,14 +79,42 @@ TEST_F(WriteBackTest, RefusedRecordIsNamedAndThePollRestarts) {
         ASSERT_TRUE(files.LoadFile(file));
         Pump();
         ASSERT_EQ(failed.size(), 1);
-        EXPECT_TRUE(failed[0].contains(QStringLiteral("97"))) << failed[0].toStdString();
-        EXPECT_EQ(failed[0], Text(session, FileTexts::kWriteBackFailed).arg(ParameterForMessage(97)));
+        // Named as the pulse-input window names it, as every refusal message does.
+        EXPECT_EQ(failed[0], language ? QStringLiteral("Parameter 97 (pulse input mode) could not be written to the "
+                                                       "drive; the file was not loaded completely.")
+                                      : QStringLiteral("参数 97（脉冲输入方式） 未能写入驱动器,文件未完全载入!"));
         EXPECT_EQ(done, 0);
         EXPECT_TRUE(drive.IsPolling());
         EXPECT_FALSE(files.Running());
         // The records after it were still written.
         EXPECT_EQ(bus.params[pid::PulseOptions], 113u);
     }
+}
+
+// Used to: the mirror and the windows kept the file's value of a refused record, so the
+// next file save stored it and typing it again sent nothing. Now, as after a window's
+// refused write, the parameter is read back and the windows hear of the drive's value.
+TEST_P(WriteBackPerModel, RefusedRecordIsReadBackAndShowsTheDrivesValue) {
+    bus.params[pid::Res1Amplitude] = 500;
+    Connect(GetParam(), 340);
+    MakeFile();  // 131 is 108 in the file
+    bus.refuseWrites[pid::Res1Amplitude] = 1000;
+    std::vector<std::pair<uint16_t, uint16_t>> restored;  // id and the mirror's value then
+    QObject::connect(&drive, &DriveAccess::ValueRestored,
+                     [&](uint16_t id) { restored.emplace_back(id, session.mirror.GetU16(id)); });
+    const uint16_t known = session.mirror.GetU16(pid::Res1Amplitude);  // the HV120 does not read it back
+    ASSERT_TRUE(files.LoadFile(file));
+    Pump();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(session.mirror.GetU16(pid::Res1Amplitude), 500);
+    // First the last value known to the drive, then the value it reports.
+    EXPECT_EQ(restored, (std::vector<std::pair<uint16_t, uint16_t>>{{pid::Res1Amplitude, known},
+                                                                    {pid::Res1Amplitude, 500}}));
+    EXPECT_EQ(std::count(bus.requests.begin(), bus.requests.end(), "C131"), 1) << "read back once";
+    EXPECT_EQ(session.mirror.GetU16(pid::Res2Amplitude), 109) << "a record written keeps the file's value";
+    EXPECT_TRUE(drive.IsPolling());
+    EXPECT_EQ(BuildParameterFile(session.mirror, 0)[20], 500 & 0xFF) << "a file saved now holds the drive's value";
+    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 108, {0, 65535}), WriteOutcome::Queued);
 }
 
 TEST_F(WriteBackTest, LastRecordRefusedForeverIsWrittenTwiceThenReported) {
@@ -140,6 +168,24 @@ TEST_F(WriteBackTest, NothingIsLoadedWithoutAConnectedDrive) {
     EXPECT_EQ(prompt.messages, QStringList{Text(session, FileTexts::kNoDrive)});
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 0);
     EXPECT_TRUE(port.written.empty());
+}
+
+// Used to: a load while a file was being written said "No drive is connected!".
+TEST_F(WriteBackTest, ALoadDuringAWriteBackSaysAFileIsBeingWritten) {
+    Connect();
+    MakeFile();
+    ASSERT_TRUE(files.LoadFile(file));
+    for (uint8_t language : {0, 1}) {
+        session.settings.LanguageIndex = language;
+        prompt.messages.clear();
+        EXPECT_FALSE(files.LoadFile(file));
+        EXPECT_EQ(prompt.messages, QStringList{language ? QStringLiteral("A parameter file is still being written into "
+                                                                         "the drive; load again when it has finished.")
+                                                        : QStringLiteral("参数文件正在写入驱动器,请写完后再载入!")});
+    }
+    Pump();
+    EXPECT_EQ(RunWrites(), ExpectedWrites()) << "the first load went on alone";
+    EXPECT_EQ(done, 1);
 }
 
 // The windows refill what they show from the mirror when a file is loaded: the watchers hear

@@ -216,7 +216,9 @@ TEST_P(TornFile, FullFileSystemKeepsTheOldFileAndTellsWhy) {
     const int status = writer.Wait(20s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(output, "failed: " + std::generic_category().message(ENOSPC) + "\n");
+    // The settings name the cause in their language (the second content's is English).
+    const std::string system = std::generic_category().message(ENOSPC);
+    EXPECT_EQ(output, "failed: " + (kind == "cfg" ? "the disk is full (" + system + ")" : system) + "\n");
     EXPECT_EQ(Read(full), fileA) << "the old file did not stay whole";
     EXPECT_EQ(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }
