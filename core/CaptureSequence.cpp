@@ -6,6 +6,7 @@
 
 #include "core/CaptureAccess.h"
 #include "model/CommandLists.h"
+#include "model/ModelFamily.h"
 
 namespace ordalis {
 
@@ -91,6 +92,12 @@ void CaptureSequence::UpdateVelocityFactors() {
 // ---------------------------------------------------------------- capture
 
 StartResult CaptureSequence::Start() {
+    // The factors are the drive's connected now: one read back with a fault is never
+    // reported ready, and must not capture with an earlier HV120's.
+    if (IsHv120(drive_.Mirror().ModelName()))
+        UpdateVelocityFactors();
+    else
+        ResetVelocityFactors();
     if (std::all_of(std::begin(trace_.TraceVariable), std::end(trace_.TraceVariable), [](int16_t c) { return c == 0; }))
         return StartResult::NoChannel;
     if (sampling_.SampleCount == 0) return StartResult::NoSampling;
@@ -116,6 +123,8 @@ bool CaptureSequence::Proceed(uint16_t status) {
     }
     return status == Answered;
 }
+
+bool CaptureSequence::RefusedRepeatedly() const { return refused_ == Failed; }
 
 bool CaptureSequence::EndOnRefusal(uint16_t status) {
     const bool refusal = status == Failed || (status >= 2 && status <= 255 && status != Retrying && status != NoAnswer);

@@ -133,6 +133,8 @@ public:
     uint16_t TransferCount() const { return count_; }            // N of the transfer under way
     uint8_t LastAnswerLength() const { return lastLength_; }     // of the last sample answer
     uint16_t RefusedStatus() const { return refused_; }          // status behind CaptureEnd::Refused
+    // The drive answered the request and every re-send with an error (no code of its own).
+    bool RefusedRepeatedly() const;
     double ElapsedMs() const;  // since the capture started
     const CaptureResult& Last() const { return last_; }
 

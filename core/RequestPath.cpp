@@ -239,6 +239,9 @@ void RequestPath::WriteDone(const Job& job, const RequestResult& result) {
         // The drive holds it now, whatever a poll read before the write put in the mirror.
         if (next == jobs_.end()) Store(job.id, job.value);
         else next->prior = job.value;
+        // And it is what a refused record of a running write-back puts back.
+        for (StoredValue& p : writeBackPriors_)
+            if (p.id == job.id) p.value = job.value;
         return;
     }
     if (next != jobs_.end()) {

@@ -53,6 +53,9 @@ inline const TextPair kBadAnswer{"采样应答 %1 字节与通道组（每组 %2
 inline const TextPair kNoAnswer{"驱动器无应答，采集中止", "The drive stopped answering: capture ended"};
 inline const TextPair kReplaced{"跟踪设置已更改，采集中止", "Trace settings changed: capture ended"};
 inline const TextPair kRefused{"驱动器拒绝跟踪请求（代码 %1），采集中止", "The drive refused a trace request (code %1): capture ended"};
+// 132 is the link's own status for error answers to every re-send, not a drive's code.
+inline const TextPair kRefusedRepeatedly{"驱动器对跟踪请求及每次重发都回答错误，采集中止",
+                                         "The drive answered a trace request and every re-send with an error: capture ended"};
 inline const TextPair kOutOfStep{"记录器未完成时收到采样应答，采集中止",
                                  "Samples arrived before the recorder completed: capture ended"};
 inline const TextPair kNoSampling{"记录器容量尚未读出，请稍后再试", "The recorder's capacity is not known yet: try again"};

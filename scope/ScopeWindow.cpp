@@ -345,7 +345,10 @@ void ScopeWindow::CaptureEnded(CaptureEnd why) {
             break;
         case CaptureEnd::NoAnswer: SetStatus(kNoAnswer.Text(lang)); break;
         case CaptureEnd::Replaced: SetStatus(kReplaced.Text(lang)); break;
-        case CaptureEnd::Refused: SetStatus(kRefused.Text(lang).arg(capture_->RefusedStatus())); break;
+        case CaptureEnd::Refused:
+            SetStatus(capture_->RefusedRepeatedly() ? kRefusedRepeatedly.Text(lang)
+                                                          : kRefused.Text(lang).arg(capture_->RefusedStatus()));
+            break;
         case CaptureEnd::OutOfStep: SetStatus(kOutOfStep.Text(lang)); break;
         case CaptureEnd::FileLoad: SetStatus(kFileLoad.Text(lang)); break;
         case CaptureEnd::Dropped: SetStatus(kDropped.Text(lang)); break;

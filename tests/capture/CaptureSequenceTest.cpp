@@ -139,8 +139,8 @@ TEST_F(CaptureTest, SurplusSetsNeverRunPastABufferAndMixedSizesSplitInOrder) {
 }
 
 TEST_F(CaptureTest, KindsAndFactors) {
+    drive.mirror.SetModelName("HV120");  // its velocity factors come from the encoder lines
     drive.mirror.SetI32(pid::EncoderLines, 1000);
-    capture.UpdateVelocityFactors();
     drive.trace.TraceVariable[0] = 4;   // velocity, signed 32-bit, 6 / 4000
     drive.trace.TraceVariable[1] = 12;  // bus voltage, unsigned 16-bit, 0.01
     drive.trace.TraceVariable[2] = 1;   // current, signed 16-bit, 0.01

@@ -108,6 +108,15 @@ TEST_F(GainsTest, VelocityFactorsFollowTheDriveReadBackLast) {
         for (int code = 4; code <= 7; ++code) EXPECT_DOUBLE_EQ(window->Capture().Info()[code].Factor, c.factor) << code;
         EXPECT_DOUBLE_EQ(window->Capture().Info()[1].Factor, 0.01);
     }
+    // An LQ/TR drive with a fault at read-back is not reported ready, but can capture:
+    // the capture takes the factors of the drive connected now.
+    drive.mirror.SetModelName("HV120");
+    drive.mirror.SetI32(pid::EncoderLines, 1000);
+    emit drive.DriveReady(QStringLiteral("HV120"));
+    drive.mirror.SetModelName("LQ340");
+    drive.trace.TraceVariable[0] = 4;
+    ASSERT_EQ(window->Capture().Start(), StartResult::Started);
+    EXPECT_DOUBLE_EQ(window->Capture().Info()[4].Factor, 1.0);
 }
 
 // Used to show the gains from before a file load until the next read-back.

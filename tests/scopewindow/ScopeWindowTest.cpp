@@ -117,15 +117,23 @@ TEST_F(ScopeWindowTest, SampleAnswerThatDoesNotFitIsNamedInTheStatusBar) {
     EXPECT_EQ(window->StatusText(), "A sample answer of 6 bytes does not fit the channel set (4 bytes a set): capture ended");
 }
 
-// Used to stay on "Transferring samples n of N" for ever.
+// Used to stay on "Transferring samples n of N" for ever, and then to give the link's own
+// status 132 as if the drive had answered that code.
 TEST_F(ScopeWindowTest, RefusedSampleRequestIsNamedInTheStatusBar) {
     Show(1);
-    CaptureSequence& c = window->Capture();
-    ASSERT_EQ(c.Start(), StartResult::Started);
-    drive.trace.TraceStatus = TraceStatusComplete;
-    c.TraceStatusCheck1(Answered);
-    c.SamplesDataDone(Failed, nullptr, 0);
-    EXPECT_EQ(window->StatusText(), "The drive refused a trace request (code 132): capture ended");
+    const struct {
+        uint16_t status;
+        const char* text;
+    } cases[] = {{Failed, "The drive answered a trace request and every re-send with an error: capture ended"},
+                 {6, "The drive refused a trace request (code 6): capture ended"}};
+    for (const auto& k : cases) {
+        CaptureSequence& c = window->Capture();
+        ASSERT_EQ(c.Start(), StartResult::Started);
+        drive.trace.TraceStatus = TraceStatusComplete;
+        c.TraceStatusCheck1(Answered);
+        c.SamplesDataDone(k.status, nullptr, 0);
+        EXPECT_EQ(window->StatusText(), k.text);
+    }
 }
 
 TEST_F(ScopeWindowTest, StatusBarFollowsTheCapture) {
