@@ -113,7 +113,7 @@ int CaptureCommand(Environment& env, const Args& args) {
     if (args.Has("json"))
         PrintJson(QJsonObject{{"file", csv},
                               {"samples", r.SampleCount},
-                              {"sampleIntervalUs", static_cast<qint64>(r.SampleIntervalUs)},
+                              {"sampleIntervalNs", static_cast<qint64>(r.SampleIntervalNs)},
                               {"traceTimeUs", static_cast<qint64>(r.TraceTimeUs)},
                               {"channels", used}});
     else

@@ -17,10 +17,8 @@ Sampling ComputeSampling(uint32_t traceTimeUs, uint16_t maxSamples, uint32_t res
     }
     const double period = std::ceil(double(traceTimeUs) / maxSamples / resolutionNs * 1000.0);
     s.SampPeriod = static_cast<uint16_t>(std::clamp(period, 1.0, 65535.0));
-    const uint64_t periodNs = uint64_t{s.SampPeriod} * resolutionNs;
-    s.SampleInterval = static_cast<uint32_t>(periodNs / 1000);
-    // Below 1 us per sample the division by the interval has no meaning: count in ns.
-    const uint64_t n = s.SampleInterval > 0 ? traceTimeUs / s.SampleInterval : uint64_t{traceTimeUs} * 1000 / periodNs;
+    s.SampleIntervalNs = uint64_t{s.SampPeriod} * resolutionNs;
+    const uint64_t n = uint64_t{traceTimeUs} * 1000 / s.SampleIntervalNs;
     s.SampleCount = static_cast<uint16_t>(std::clamp<uint64_t>(n, 1, maxSamples));
     return s;
 }
@@ -172,7 +170,7 @@ void CaptureSequence::TraceStatusCheck2(uint16_t status) {
 void CaptureSequence::PrepareTransfer() {
     count_ = sampling_.SampleCount;
     transferTimeUs_ = traceTimeUs_;
-    transferIntervalUs_ = sampling_.SampleInterval;
+    transferIntervalNs_ = sampling_.SampleIntervalNs;
     received_ = 0;
     trace_.SamplesData = uint32_t{count_} << 16;
     setSize_ = 0;
@@ -246,11 +244,13 @@ void CaptureSequence::SamplesDataDone(uint16_t status, const uint8_t* data, uint
 void CaptureSequence::BuildPicture() {
     CaptureResult r;
     r.TraceTimeUs = transferTimeUs_;
-    r.SampleIntervalUs = transferIntervalUs_;
+    r.SampleIntervalNs = transferIntervalNs_;
     r.SampleCount = count_;
     r.TransferMs = std::chrono::duration<double, std::milli>(Clock::now() - transferStarted_).count();
     r.Times.resize(count_);
-    for (size_t i = 0; i < count_; ++i) r.Times[i] = double(i) * transferTimeUs_ / 1000000.0 / count_;
+    // Sample i was recorded i periods after the first: its time is the recorder's, not a
+    // share of the trace time (N periods need not fill the trace time exactly).
+    for (size_t i = 0; i < count_; ++i) r.Times[i] = double(i) * double(transferIntervalNs_) / 1e9;
     for (int k = 0; k < TraceChannels; ++k) {
         r.Codes[k] = codes_[k];
         if (codes_[k] == 0) continue;

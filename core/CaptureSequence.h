@@ -30,15 +30,16 @@ namespace ordalis {
 constexpr std::array<uint32_t, 8> TraceTimesUs = {25000, 50000, 125000, 250000, 500000, 1250000, 2500000, 5000000};
 
 struct Sampling {
-    uint16_t SampPeriod = 0;      // basic periods between two samples
-    uint32_t SampleInterval = 0;  // microseconds
-    uint16_t SampleCount = 0;     // N
+    uint16_t SampPeriod = 0;        // basic periods between two samples
+    uint64_t SampleIntervalNs = 0;  // SampPeriod x resolution: the recorder's own spacing
+    uint16_t SampleCount = 0;       // N
 };
 
 // SampPeriod := ceil(T / maxSamples / resolution x 1000); interval := SampPeriod x
-// resolution div 1000; N := T div interval. Without a capacity or a resolution (0) only
-// SampPeriod becomes 1 and the rest stays as `current`. An interval below 1 us counts N in
-// nanoseconds; N never exceeds the capacity and is never 0 once a capacity is known.
+// resolution in nanoseconds, never rounded to whole microseconds (an HV120 samples every
+// 62.5 us); N := T div interval. Without a capacity or a resolution (0) only SampPeriod
+// becomes 1 and the rest stays as `current`. N never exceeds the capacity and is never 0
+// once a capacity is known.
 Sampling ComputeSampling(uint32_t traceTimeUs, uint16_t maxSamples, uint32_t resolutionNs, Sampling current);
 
 // Remaining recording time less 200 ms, in ms, when that exceeds 200 ms (else 0): the
@@ -74,12 +75,12 @@ enum class StartResult : uint8_t {
 // One completed capture, decoded.
 struct CaptureResult {
     uint32_t TraceTimeUs = 0;
-    uint32_t SampleIntervalUs = 0;
+    uint64_t SampleIntervalNs = 0;
     uint16_t SampleCount = 0;
     std::array<int16_t, TraceChannels> Codes{};      // as recorded; 0 = off
     std::array<double, TraceChannels> Factors{};
     std::array<std::vector<double>, TraceChannels> Values;  // physical values, empty when off
-    std::vector<double> Times;                       // seconds: i x T / N
+    std::vector<double> Times;                       // seconds: i x interval
     double TransferMs = 0;                           // first sample request to last answer
 };
 
@@ -182,7 +183,7 @@ private:
     uint16_t count_ = 0;        // N of the transfer
     uint8_t lastLength_ = 0;
     uint32_t transferTimeUs_ = 0;
-    uint32_t transferIntervalUs_ = 0;
+    uint64_t transferIntervalNs_ = 0;
     CaptureResult last_;
 
     std::array<CompletionSlot::Binding, 6> bindings_;

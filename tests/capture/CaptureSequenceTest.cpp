@@ -56,7 +56,7 @@ TEST_F(CaptureTest, MaxSamplesComputesTheSamplingTheNextRecordSends) {
     capture.SelectTraceTime(5000000);
     capture.MaxSamplesDone(Answered);
     EXPECT_EQ(drive.trace.SampPeriod, 100);
-    EXPECT_EQ(capture.CurrentSampling().SampleInterval, 5000u);
+    EXPECT_EQ(capture.CurrentSampling().SampleIntervalNs, 5000000u);
     EXPECT_EQ(capture.CurrentSampling().SampleCount, 1000);
 }
 

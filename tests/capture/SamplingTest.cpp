@@ -13,37 +13,38 @@ TEST(ComputeSampling, WorkedExamples) {
         uint16_t max;
         uint32_t res;
         uint16_t period;
-        uint32_t interval;
+        uint64_t intervalNs;
         uint16_t n;
     } cases[] = {
-        {25000, 1000, 50000, 1, 50, 500},
-        {5000000, 1000, 50000, 100, 5000, 1000},
-        {500000, 1000, 50000, 10, 500, 1000},
-        {125000, 250, 50000, 10, 500, 250},   // six 32-bit channels
-        {50000, 1000, 62500, 1, 62, 806},     // interval truncated to whole us; N within the capacity
+        {25000, 1000, 50000, 1, 50000, 500},
+        {5000000, 1000, 50000, 100, 5000000, 1000},
+        {500000, 1000, 50000, 10, 500000, 1000},
+        {125000, 250, 50000, 10, 500000, 250},  // six 32-bit channels
+        {50000, 1000, 62500, 1, 62500, 800},    // used to be 62 us and 806 samples
+        {25000, 20000, 1500, 1, 1500, 16666},   // used to be 1 us and 20000 samples (30 ms)
     };
     for (const Case& c : cases) {
         const Sampling s = ComputeSampling(c.t, c.max, c.res, {});
         EXPECT_EQ(s.SampPeriod, c.period) << c.t << " us";
-        EXPECT_EQ(s.SampleInterval, c.interval) << c.t << " us";
+        EXPECT_EQ(s.SampleIntervalNs, c.intervalNs) << c.t << " us";
         EXPECT_EQ(s.SampleCount, c.n) << c.t << " us";
     }
 }
 
 // Used to divide by zero (interval 0 us) or give N = 0 when the recorder was not known.
 TEST(ComputeSampling, UnknownRecorderOrSubMicrosecondIntervalNeverDividesByZero) {
-    const Sampling before{7, 50, 500};
+    const Sampling before{7, 50000, 500};
     const Sampling noCapacity = ComputeSampling(25000, 0, 50000, before);
     EXPECT_EQ(noCapacity.SampPeriod, 1);
-    EXPECT_EQ(noCapacity.SampleInterval, 50u);
+    EXPECT_EQ(noCapacity.SampleIntervalNs, 50000u);
     EXPECT_EQ(noCapacity.SampleCount, 500);
     const Sampling noResolution = ComputeSampling(25000, 1000, 0, before);
     EXPECT_EQ(noResolution.SampPeriod, 1);
     EXPECT_EQ(noResolution.SampleCount, 500);
 
-    // 500 ns resolution: one sample every 0.5 us, counted in ns and bounded by the capacity.
+    // 500 ns resolution: one sample every 0.5 us, bounded by the capacity.
     const Sampling fast = ComputeSampling(25000, 60000, 500, {});
-    EXPECT_EQ(fast.SampleInterval, 0u);
+    EXPECT_EQ(fast.SampleIntervalNs, 500u);
     EXPECT_EQ(fast.SampPeriod, 1);
     EXPECT_EQ(fast.SampleCount, 50000);
     // N never drops to 0 by being kept to 16 bits, and never exceeds the capacity.
@@ -66,13 +67,12 @@ TEST(RecorderWait, RemainingTimeLess200Ms) {
 namespace ordalis {
 namespace {
 
-// The CSV header used to say an interval of 0 s when the recorder sampled faster than 1 us;
-// it now gives the spacing of the time column, T / N.
+// The CSV header used to say an interval of 0 s when the recorder sampled faster than 1 us.
 TEST(CaptureCsvHeader, SampleIntervalBelowOneMicrosecondIsTheTimeColumnsSpacing) {
     CaptureResult r;
     r.TraceTimeUs = 250;
     r.SampleCount = 1000;
-    r.SampleIntervalUs = 0;
+    r.SampleIntervalNs = 250;
     for (int i = 0; i < r.SampleCount; ++i) r.Times.push_back(i * 250e-6 / 1000);
     const QString csv = CaptureCsv(r, CaptureOrigin{}, TraceInfoTable{});
     EXPECT_TRUE(csv.contains(QStringLiteral("# Sample interval (s),2.5e-07\n"))) << csv.left(200).toStdString();
