@@ -78,5 +78,21 @@ TEST(CaptureCsvHeader, SampleIntervalBelowOneMicrosecondIsTheTimeColumnsSpacing)
     EXPECT_TRUE(csv.contains(QStringLiteral("# Sample interval (s),2.5e-07\n"))) << csv.left(200).toStdString();
 }
 
+// English column titles used to read "1  (V)" for the codes the English selection lists
+// leave out.
+TEST(CaptureCsvHeader, EnglishTitlesNameEveryChannel) {
+    CaptureResult r;
+    r.SampleCount = 1;
+    r.Times = {0.0};
+    r.Codes = {17, 20, 25, 1, 0, 0};
+    for (int k = 0; k < 4; ++k) r.Values[k] = {1.0};
+    CaptureOrigin english;
+    english.Language = 1;
+    const QString csv = CaptureCsv(r, english, TraceInfoTable{});
+    EXPECT_TRUE(csv.contains(QStringLiteral(
+        "Time (s),1 Voltage VA (V),2 Angle (W),3 Filtered correction angle (W1),4 Commanded Current (A)\n")))
+        << csv.toStdString();
+}
+
 }  // namespace
 }  // namespace ordalis
