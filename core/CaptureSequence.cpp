@@ -30,6 +30,23 @@ uint16_t RecorderWaitMs(uint16_t maxSamples, uint16_t avidSamples, uint32_t reso
     return d > 200 ? static_cast<uint16_t>(d - 200) : 0;
 }
 
+std::chrono::milliseconds CaptureDeadline(const Sampling& s, uint16_t maxSamples, uint32_t resolutionNs,
+                                          uint16_t setSize, int32_t baud) {
+    // A sample request (sync, mark, key, address, length, command, id, request word, CRC)
+    // and the framing of its answer (mark, key, address, length, status, CRC and a sync).
+    constexpr double kRequestBytes = 15, kAnswerFraming = 7;
+    constexpr double kStartWaitMs = 100 + 50, kTurnaroundMs = 50, kSlackMs = 5000;
+    const uint64_t intervalNs = s.SampleIntervalNs != 0 ? s.SampleIntervalNs : uint64_t{s.SampPeriod} * resolutionNs;
+    const double recordingMs = double(maxSamples) * double(intervalNs) / 1e6;
+    const uint32_t setsPerAnswer = setSize != 0 ? std::max(1, SamplesAreaSize / setSize) : 1;
+    const uint32_t answers = (uint32_t{s.SampleCount} + setsPerAnswer - 1) / setsPerAnswer;
+    const double msPerByte = baud > 0 ? 10.0 * 1000.0 / baud : 10.0 * 1000.0 / 9600;
+    const double transferMs = answers * ((kRequestBytes + kAnswerFraming) * msPerByte + kTurnaroundMs) +
+                              double(s.SampleCount) * setSize * msPerByte;
+    const double expected = kStartWaitMs + recordingMs + transferMs;
+    return std::chrono::milliseconds(static_cast<int64_t>(std::ceil(2 * expected + kSlackMs)));
+}
+
 CaptureSequence::CaptureSequence(CaptureAccess& drive) : drive_(drive), trace_(drive.Trace()) {
     // The request path ends a running capture when a file load or a new connection needs
     // the line.
@@ -99,6 +116,16 @@ StartResult CaptureSequence::Start() {
     received_ = 0;
     Progress();
     return StartResult::Started;
+}
+
+uint16_t CaptureSequence::ChannelSetSize() const {
+    uint16_t size = 0;
+    for (int16_t code : trace_.TraceVariable) size = static_cast<uint16_t>(size + (code != 0 ? info_[code].Size : 0));
+    return size;
+}
+
+std::chrono::milliseconds CaptureSequence::Deadline(int32_t baud) const {
+    return CaptureDeadline(sampling_, trace_.MaxSamples, trace_.SampleResolution, ChannelSetSize(), baud);
 }
 
 double CaptureSequence::ElapsedMs() const {

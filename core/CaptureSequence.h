@@ -46,6 +46,14 @@ Sampling ComputeSampling(uint32_t traceTimeUs, uint16_t maxSamples, uint32_t res
 // wait after AvidSamples.
 uint16_t RecorderWaitMs(uint16_t maxSamples, uint16_t avidSamples, uint32_t resolutionNs, uint16_t sampPeriod);
 
+// How long a single capture may take before a caller stops waiting for it: the start wait,
+// the recording of the recorder's whole capacity, and the sample answers for N sets of
+// setSize bytes at the line rate, each with the drive's turnaround; twice that and a few
+// seconds, so a slow drive still completes and a recorder that never finishes is not
+// waited on forever.
+std::chrono::milliseconds CaptureDeadline(const Sampling& sampling, uint16_t maxSamples, uint32_t resolutionNs,
+                                          uint16_t setSize, int32_t baud);
+
 enum class CapturePhase : uint8_t {
     Idle,
     Recording,     // started; waiting for the recorder to complete
@@ -129,6 +137,10 @@ public:
 
     CapturePhase Phase() const { return phase_; }
     Sampling CurrentSampling() const { return sampling_; }
+    // Bytes of one sample set of the channels set now.
+    uint16_t ChannelSetSize() const;
+    // CaptureDeadline of a capture started now, at the given line rate.
+    std::chrono::milliseconds Deadline(int32_t baud) const;
     uint16_t SamplesReceived() const { return received_; }
     uint16_t SetSize() const { return setSize_; }
     uint16_t TransferCount() const { return count_; }            // N of the transfer under way

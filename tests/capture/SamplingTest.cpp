@@ -61,6 +61,38 @@ TEST(RecorderWait, RemainingTimeLess200Ms) {
     EXPECT_EQ(RecorderWaitMs(1000, 1200, 50000, 10), 0);  // more recorded than the capacity
 }
 
+// ordalis-cli's capture used to give up after a fixed 60 s, whatever the recorder held and
+// the line's rate: a large recorder at 9600 baud needs far longer, a short capture at
+// 115200 far less.
+TEST(CaptureDeadline, CoversTheRecordingAndTheTransferAtTheLineRate) {
+    using std::chrono::milliseconds;
+    struct Case {
+        uint32_t t;
+        uint16_t max;
+        uint32_t res;
+        uint16_t setSize;
+        int32_t baud;
+    } cases[] = {
+        {25000, 1000, 50000, 4, 115200},    // the usual capture: 500 sets
+        {5000000, 1000, 50000, 4, 115200},  // 5 s of recording
+        {5000000, 65535, 50000, 16, 9600},  // 50000 sets of six channels: a quarter hour on the line
+        {25000, 20000, 1500, 2, 9600},      // 16666 sets of one channel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        const Sampling s = ComputeSampling(c.t, c.max, c.res, {});
+        // No less than the recorder's whole capacity plus the samples' bytes at 10 bits each.
+        const double recordingMs = double(c.max) * double(s.SampleIntervalNs) / 1e6;
+        const double wireMs = double(s.SampleCount) * c.setSize * 10 * 1000 / c.baud;
+        const milliseconds deadline = CaptureDeadline(s, c.max, c.res, c.setSize, c.baud);
+        EXPECT_GE(deadline.count(), recordingMs + wireMs);
+        EXPECT_LE(deadline.count(), 3 * (recordingMs + wireMs) + 10000);
+    }
+    const Sampling usual = ComputeSampling(25000, 1000, 50000, {});
+    EXPECT_LT(CaptureDeadline(usual, 1000, 50000, 4, 115200), CaptureDeadline(usual, 1000, 50000, 4, 9600));
+    EXPECT_LT(CaptureDeadline(usual, 1000, 50000, 4, 115200), CaptureDeadline(usual, 1000, 50000, 16, 115200));
+}
+
 }  // namespace
 }  // namespace ordalis
 
