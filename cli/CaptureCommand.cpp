@@ -90,8 +90,14 @@ int CaptureCommand(Environment& env, const Args& args) {
         case StartResult::NoChannel:
         case StartResult::NotSent: return Fail(kNoAnswer, QStringLiteral("the capture could not be started"));
     }
-    if (!WaitFor([&] { return ended; }, std::chrono::seconds(60)) || why == CaptureEnd::NoAnswer)
-        return Fail(kNoAnswer, QStringLiteral("the drive stopped answering during the capture"));
+    // As long as the recorder's capacity and the line rate make the capture last, not a
+    // fixed time: a large recorder at 9600 baud takes minutes.
+    const std::chrono::milliseconds deadline = capture.Deadline(c->State().Port().BaudRate());
+    if (!WaitFor([&] { return ended; }, deadline)) {
+        capture.Abort();
+        return Fail(kNoAnswer, QStringLiteral("the capture did not complete within %1 s").arg(deadline.count() / 1000.0));
+    }
+    if (why == CaptureEnd::NoAnswer) return Fail(kNoAnswer, QStringLiteral("the drive stopped answering during the capture"));
     switch (why) {
         case CaptureEnd::Single: break;
         case CaptureEnd::Refused:
@@ -113,7 +119,7 @@ int CaptureCommand(Environment& env, const Args& args) {
     if (args.Has("json"))
         PrintJson(QJsonObject{{"file", csv},
                               {"samples", r.SampleCount},
-                              {"sampleIntervalUs", static_cast<qint64>(r.SampleIntervalUs)},
+                              {"sampleIntervalNs", static_cast<qint64>(r.SampleIntervalNs)},
                               {"traceTimeUs", static_cast<qint64>(r.TraceTimeUs)},
                               {"channels", used}});
     else

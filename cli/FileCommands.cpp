@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DriveConnection.h"
+#include "core/ParameterFile.h"
 #include "core/WriteBack.h"
 
 namespace ordalis::cli {
@@ -20,6 +21,12 @@ QJsonArray FileParameters(const ParameterMirror& mirror) {
     return out;
 }
 
+// The name as save writes it (drv1 -> drv1.esp); a file that exists only under the name
+// as typed is taken as typed.
+QString LoadPath(const QString& typed) {
+    const QString saved = WithParameterFileExtension(typed);
+    return QFileInfo::exists(saved) || !QFileInfo::exists(typed) ? saved : typed;
+}
 
 }  // namespace
 
@@ -43,7 +50,7 @@ int SaveCommand(Environment& env, const Args& args) {
 
 int LoadCommand(Environment& env, const Args& args) {
     if (args.positionals.size() != 1) return Fail(kUsage, QStringLiteral("load: name one file, e.g. load drive1.esp"));
-    const QString path = args.positionals.first();
+    const QString path = LoadPath(args.positionals.first());
     if (!QFileInfo::exists(path)) return Fail(kFileError, QStringLiteral("%1 does not exist").arg(path));
     std::unique_ptr<DriveConnection> c;
     if (const int r = ConnectDrive(env, args, true, &c); r != kDone) return r;

@@ -21,12 +21,7 @@ QString CaptureCsv(const CaptureResult& r, const CaptureOrigin& o, const TraceIn
     out += QStringLiteral("# Date,%1\n").arg(o.When.toString(Qt::ISODate));
     out += QStringLiteral("# Drive,%1,address %2\n").arg(Field(o.Model)).arg(o.Address);
     out += QStringLiteral("# Trace time (s),%1\n").arg(Number(r.TraceTimeUs / 1e6));
-    // Below 1 us the recorder's interval counts as 0 whole microseconds: give the spacing of
-    // the time column instead.
-    const double interval = r.SampleIntervalUs != 0 || r.SampleCount == 0
-                                ? r.SampleIntervalUs / 1e6
-                                : r.TraceTimeUs / 1e6 / r.SampleCount;
-    out += QStringLiteral("# Sample interval (s),%1\n").arg(Number(interval));
+    out += QStringLiteral("# Sample interval (s),%1\n").arg(Number(double(r.SampleIntervalNs) / 1e9));
     out += QStringLiteral("# Samples,%1\n").arg(r.SampleCount);
     out += QStringLiteral("# Channel,Variable,Unit,Code,Factor\n");
     QString titles = QStringLiteral("Time (s)");

@@ -18,10 +18,8 @@ Sampling ComputeSampling(uint32_t traceTimeUs, uint16_t maxSamples, uint32_t res
     }
     const double period = std::ceil(double(traceTimeUs) / maxSamples / resolutionNs * 1000.0);
     s.SampPeriod = static_cast<uint16_t>(std::clamp(period, 1.0, 65535.0));
-    const uint64_t periodNs = uint64_t{s.SampPeriod} * resolutionNs;
-    s.SampleInterval = static_cast<uint32_t>(periodNs / 1000);
-    // Below 1 us per sample the division by the interval has no meaning: count in ns.
-    const uint64_t n = s.SampleInterval > 0 ? traceTimeUs / s.SampleInterval : uint64_t{traceTimeUs} * 1000 / periodNs;
+    s.SampleIntervalNs = uint64_t{s.SampPeriod} * resolutionNs;
+    const uint64_t n = uint64_t{traceTimeUs} * 1000 / s.SampleIntervalNs;
     s.SampleCount = static_cast<uint16_t>(std::clamp<uint64_t>(n, 1, maxSamples));
     return s;
 }
@@ -31,6 +29,23 @@ uint16_t RecorderWaitMs(uint16_t maxSamples, uint16_t avidSamples, uint32_t reso
     const int64_t left = std::max<int64_t>(int64_t{maxSamples} - avidSamples, 0);
     const uint16_t d = static_cast<uint16_t>(left * resolutionNs * sampPeriod / 1000000);
     return d > 200 ? static_cast<uint16_t>(d - 200) : 0;
+}
+
+std::chrono::milliseconds CaptureDeadline(const Sampling& s, uint16_t maxSamples, uint32_t resolutionNs,
+                                          uint16_t setSize, int32_t baud) {
+    // A sample request (sync, mark, key, address, length, command, id, request word, CRC)
+    // and the framing of its answer (mark, key, address, length, status, CRC and a sync).
+    constexpr double kRequestBytes = 15, kAnswerFraming = 7;
+    constexpr double kStartWaitMs = 100 + 50, kTurnaroundMs = 50, kSlackMs = 5000;
+    const uint64_t intervalNs = s.SampleIntervalNs != 0 ? s.SampleIntervalNs : uint64_t{s.SampPeriod} * resolutionNs;
+    const double recordingMs = double(maxSamples) * double(intervalNs) / 1e6;
+    const uint32_t setsPerAnswer = setSize != 0 ? std::max(1, SamplesAreaSize / setSize) : 1;
+    const uint32_t answers = (uint32_t{s.SampleCount} + setsPerAnswer - 1) / setsPerAnswer;
+    const double msPerByte = baud > 0 ? 10.0 * 1000.0 / baud : 10.0 * 1000.0 / 9600;
+    const double transferMs = answers * ((kRequestBytes + kAnswerFraming) * msPerByte + kTurnaroundMs) +
+                              double(s.SampleCount) * setSize * msPerByte;
+    const double expected = kStartWaitMs + recordingMs + transferMs;
+    return std::chrono::milliseconds(static_cast<int64_t>(std::ceil(2 * expected + kSlackMs)));
 }
 
 CaptureSequence::CaptureSequence(CaptureAccess& drive) : drive_(drive), trace_(drive.Trace()) {
@@ -110,6 +125,16 @@ StartResult CaptureSequence::Start() {
     return StartResult::Started;
 }
 
+uint16_t CaptureSequence::ChannelSetSize() const {
+    uint16_t size = 0;
+    for (int16_t code : trace_.TraceVariable) size = static_cast<uint16_t>(size + (code != 0 ? info_[code].Size : 0));
+    return size;
+}
+
+std::chrono::milliseconds CaptureSequence::Deadline(int32_t baud) const {
+    return CaptureDeadline(sampling_, trace_.MaxSamples, trace_.SampleResolution, ChannelSetSize(), baud);
+}
+
 double CaptureSequence::ElapsedMs() const {
     if (phase_ == CapturePhase::Idle) return 0;
     return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
@@ -181,7 +206,7 @@ void CaptureSequence::TraceStatusCheck2(uint16_t status) {
 void CaptureSequence::PrepareTransfer() {
     count_ = sampling_.SampleCount;
     transferTimeUs_ = traceTimeUs_;
-    transferIntervalUs_ = sampling_.SampleInterval;
+    transferIntervalNs_ = sampling_.SampleIntervalNs;
     received_ = 0;
     trace_.SamplesData = uint32_t{count_} << 16;
     setSize_ = 0;
@@ -255,11 +280,13 @@ void CaptureSequence::SamplesDataDone(uint16_t status, const uint8_t* data, uint
 void CaptureSequence::BuildPicture() {
     CaptureResult r;
     r.TraceTimeUs = transferTimeUs_;
-    r.SampleIntervalUs = transferIntervalUs_;
+    r.SampleIntervalNs = transferIntervalNs_;
     r.SampleCount = count_;
     r.TransferMs = std::chrono::duration<double, std::milli>(Clock::now() - transferStarted_).count();
     r.Times.resize(count_);
-    for (size_t i = 0; i < count_; ++i) r.Times[i] = double(i) * transferTimeUs_ / 1000000.0 / count_;
+    // Sample i was recorded i periods after the first: its time is the recorder's, not a
+    // share of the trace time (N periods need not fill the trace time exactly).
+    for (size_t i = 0; i < count_; ++i) r.Times[i] = double(i) * double(transferIntervalNs_) / 1e9;
     for (int k = 0; k < TraceChannels; ++k) {
         r.Codes[k] = codes_[k];
         if (codes_[k] == 0) continue;

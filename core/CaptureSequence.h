@@ -30,20 +30,29 @@ namespace ordalis {
 constexpr std::array<uint32_t, 8> TraceTimesUs = {25000, 50000, 125000, 250000, 500000, 1250000, 2500000, 5000000};
 
 struct Sampling {
-    uint16_t SampPeriod = 0;      // basic periods between two samples
-    uint32_t SampleInterval = 0;  // microseconds
-    uint16_t SampleCount = 0;     // N
+    uint16_t SampPeriod = 0;        // basic periods between two samples
+    uint64_t SampleIntervalNs = 0;  // SampPeriod x resolution: the recorder's own spacing
+    uint16_t SampleCount = 0;       // N
 };
 
 // SampPeriod := ceil(T / maxSamples / resolution x 1000); interval := SampPeriod x
-// resolution div 1000; N := T div interval. Without a capacity or a resolution (0) only
-// SampPeriod becomes 1 and the rest stays as `current`. An interval below 1 us counts N in
-// nanoseconds; N never exceeds the capacity and is never 0 once a capacity is known.
+// resolution in nanoseconds, never rounded to whole microseconds (an HV120 samples every
+// 62.5 us); N := T div interval. Without a capacity or a resolution (0) only SampPeriod
+// becomes 1 and the rest stays as `current`. N never exceeds the capacity and is never 0
+// once a capacity is known.
 Sampling ComputeSampling(uint32_t traceTimeUs, uint16_t maxSamples, uint32_t resolutionNs, Sampling current);
 
 // Remaining recording time less 200 ms, in ms, when that exceeds 200 ms (else 0): the
 // wait after AvidSamples.
 uint16_t RecorderWaitMs(uint16_t maxSamples, uint16_t avidSamples, uint32_t resolutionNs, uint16_t sampPeriod);
+
+// How long a single capture may take before a caller stops waiting for it: the start wait,
+// the recording of the recorder's whole capacity, and the sample answers for N sets of
+// setSize bytes at the line rate, each with the drive's turnaround; twice that and a few
+// seconds, so a slow drive still completes and a recorder that never finishes is not
+// waited on forever.
+std::chrono::milliseconds CaptureDeadline(const Sampling& sampling, uint16_t maxSamples, uint32_t resolutionNs,
+                                          uint16_t setSize, int32_t baud);
 
 enum class CapturePhase : uint8_t {
     Idle,
@@ -74,12 +83,12 @@ enum class StartResult : uint8_t {
 // One completed capture, decoded.
 struct CaptureResult {
     uint32_t TraceTimeUs = 0;
-    uint32_t SampleIntervalUs = 0;
+    uint64_t SampleIntervalNs = 0;
     uint16_t SampleCount = 0;
     std::array<int16_t, TraceChannels> Codes{};      // as recorded; 0 = off
     std::array<double, TraceChannels> Factors{};
     std::array<std::vector<double>, TraceChannels> Values;  // physical values, empty when off
-    std::vector<double> Times;                       // seconds: i x T / N
+    std::vector<double> Times;                       // seconds: i x interval
     double TransferMs = 0;                           // first sample request to last answer
 };
 
@@ -128,6 +137,10 @@ public:
 
     CapturePhase Phase() const { return phase_; }
     Sampling CurrentSampling() const { return sampling_; }
+    // Bytes of one sample set of the channels set now.
+    uint16_t ChannelSetSize() const;
+    // CaptureDeadline of a capture started now, at the given line rate.
+    std::chrono::milliseconds Deadline(int32_t baud) const;
     uint16_t SamplesReceived() const { return received_; }
     uint16_t SetSize() const { return setSize_; }
     uint16_t TransferCount() const { return count_; }            // N of the transfer under way
@@ -184,7 +197,7 @@ private:
     uint16_t count_ = 0;        // N of the transfer
     uint8_t lastLength_ = 0;
     uint32_t transferTimeUs_ = 0;
-    uint32_t transferIntervalUs_ = 0;
+    uint64_t transferIntervalNs_ = 0;
     CaptureResult last_;
 
     std::array<CompletionSlot::Binding, 6> bindings_;

@@ -10,8 +10,11 @@ struct Category {
     const char* zh;
     const char* en;  // nullptr: the English list has no entry for it
     const char* varsZh;  // names separated by '\n'
-    const char* varsEn;
+    const char* varsEn;  // as the English selection list shows them
     std::array<int16_t, TraceCategoryPositions> codes;
+    // English names of the whole code row where the selection list is shorter: a channel
+    // holding such a code (chosen in Chinese, or by the command-line tool) still has a name.
+    const char* namesEn = nullptr;
 };
 
 const std::array<Category, TraceCategoryRows> kCategories = {{
@@ -33,8 +36,10 @@ const std::array<Category, TraceCategoryRows> kCategories = {{
     {"杂项", "Miscellaneous", "", "", {}},
     // The English list of this category is shorter than its code row.
     {"观测变量", "Obs Var", "电流Ioa\n电流Iob\n电压EA\n电压EB\n电压VA\n电压VB\n角速度WR\n角度\n电流Ia\n电流Ib",
-     "Ioa\nIob\nEoa\nEob", {13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
-    {"步进变量", nullptr, "校正角\n校正角滤波\n输出角", " ", {24, 25, 26}},
+     "Ioa\nIob\nEoa\nEob", {13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+     "Ioa\nIob\nEoa\nEob\nVoltage VA\nVoltage VB\nAngular velocity WR\nAngle\nCurrent Ia\nCurrent Ib"},
+    {"步进变量", nullptr, "校正角\n校正角滤波\n输出角", " ", {24, 25, 26},
+     "Correction angle\nFiltered correction angle\nOutput angle"},
 }};
 
 QStringList Split(const char* text) {
@@ -81,6 +86,8 @@ QString VariableName(int code, uint8_t languageIndex) {
     if (code == 0) return TraceCategories(languageIndex).value(0);
     int category = 0, position = 0;
     if (!FindTraceVariable(code, category, position)) return {};
+    const char* full = kCategories[static_cast<size_t>(category)].namesEn;
+    if (languageIndex == 1 && full) return Split(full).value(position);
     return TraceVariables(category, languageIndex).value(position);
 }
 

@@ -19,8 +19,9 @@ QStringList TraceVariables(int category, uint8_t languageIndex);
 int16_t TraceVariableCode(int category, int position);
 // Where a non-zero code lies; false for 0 and codes not in the table.
 bool FindTraceVariable(int code, int& category, int& position);
-// Display name of a code: 0 gives the first category ("无" / "None"); a code not in the
-// table, or beyond the language's list of its category, gives an empty text.
+// Display name of a code: 0 gives the first category ("无" / "None"); every code of the
+// table has a name in both languages, also those the English selection lists leave out; a
+// code not in the table gives an empty text.
 QString VariableName(int code, uint8_t languageIndex);
 
 }  // namespace ordalis

@@ -56,7 +56,7 @@ TEST_F(CaptureTest, MaxSamplesComputesTheSamplingTheNextRecordSends) {
     capture.SelectTraceTime(5000000);
     capture.MaxSamplesDone(Answered);
     EXPECT_EQ(drive.trace.SampPeriod, 100);
-    EXPECT_EQ(capture.CurrentSampling().SampleInterval, 5000u);
+    EXPECT_EQ(capture.CurrentSampling().SampleIntervalNs, 5000000u);
     EXPECT_EQ(capture.CurrentSampling().SampleCount, 1000);
 }
 
@@ -286,7 +286,9 @@ TEST_F(CaptureTest, StartNeedsAChannelAndAKnownRecorder) {
     EXPECT_TRUE(drive.Take().empty());
 }
 
-TEST(VariableName, BothLanguagesAndTheShortEnglishRows) {
+// The English names used to be empty for codes 17 to 22 and 24 to 26 (the English lists of
+// the selection dialog are shorter than their code rows): a CSV header said "1  (V)".
+TEST(VariableName, EveryCodeHasANameInBothLanguages) {
     struct Case {
         int code;
         const char* zh;
@@ -298,9 +300,10 @@ TEST(VariableName, BothLanguagesAndTheShortEnglishRows) {
         {5, "给定速度", "Commanded Velocity"},
         {12, "母线电压", "Bus Voltage"},
         {16, "电压EB", "Eob"},
-        {17, "电压VA", ""},
+        {17, "电压VA", "Voltage VA"},
+        {22, "电流Ib", "Current Ib"},
         {23, "转子角度", "Rotor angle"},
-        {25, "校正角滤波", ""},
+        {25, "校正角滤波", "Filtered correction angle"},
         {27, "", ""},
         {-1, "", ""},
     };
@@ -308,8 +311,18 @@ TEST(VariableName, BothLanguagesAndTheShortEnglishRows) {
         EXPECT_EQ(VariableName(c.code, 0), QString::fromUtf8(c.zh)) << c.code;
         EXPECT_EQ(VariableName(c.code, 1), QString::fromUtf8(c.en)) << c.code;
     }
+    QStringList english;
+    for (int code = 1; code < TraceCodeCount; ++code) {
+        EXPECT_FALSE(VariableName(code, 0).trimmed().isEmpty()) << code;
+        EXPECT_FALSE(VariableName(code, 1).trimmed().isEmpty()) << code;
+        english << VariableName(code, 1);
+    }
+    english.removeDuplicates();
+    EXPECT_EQ(english.size(), TraceCodeCount - 1) << "two codes share an English name";
+    // The selection dialog keeps its own lists: 11 English categories, short rows.
     EXPECT_EQ(TraceCategories(0).size(), 12);
     EXPECT_EQ(TraceCategories(1).size(), 11);
+    EXPECT_EQ(TraceVariables(10, 1).size(), 4);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,46 @@ TEST(CaptureSim, TwoChannelsAt115200InTheOrderOfTheExchange) {
     EXPECT_GT(*lo, -3.0);  // feedback current of a 2.8 A drive, in A
     EXPECT_LT(*hi, 3.0);
     EXPECT_DOUBLE_EQ(r.Times[499], 499 * 0.025 / 500);
+}
+
+// Used to take the HV120's 62.5 us period for 62 us: 403 samples over 25 ms. The speed
+// generator at 6000 RPM on its 4 pole pairs makes the commanded current a 400 Hz sine;
+// each row of the CSV holds the sine's value at the row's time.
+TEST(CaptureSim, Hv120TimeBaseIsTheRecordersPeriodInTheCsv) {
+    CaptureSim sim({"--drive", "1:HV120", "--param", "1:160=14", "--param", "1:154=400000"});
+    ASSERT_TRUE(sim.Open(115200)) << sim.bus.sim.Output();
+    ASSERT_EQ(sim.bus.session.trace.SampleResolution, 62500u);
+    ASSERT_TRUE(sim.Channels({1}));
+    sim.capture->SendTraceTime(25000);
+    ASSERT_TRUE(sim.bus.RunIdle());
+    EXPECT_EQ(sim.bus.session.trace.TrigDelay, -40);
+    sim.capture->SetSingle(true);
+    ASSERT_EQ(sim.capture->Start(), StartResult::Started);
+    ASSERT_TRUE(sim.Ended());
+    ASSERT_EQ(sim.pictures, 1);
+    const CaptureResult& r = sim.capture->Last();
+    EXPECT_EQ(r.SampleCount, 400);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hv120.csv"));
+    ASSERT_TRUE(WriteCaptureCsv(path, r, CaptureOrigin{QDateTime::currentDateTime(), QStringLiteral("HV120"), 1, 1},
+                                sim.capture->Info()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("# Sample interval (s),6.25e-05")));
+    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^[0-9]")));
+    ASSERT_EQ(rows.size(), 400);
+    EXPECT_EQ(rows.back().split(u',')[0], QStringLiteral("0.0249375"));
+    // The drive's time of a row is its time plus the trigger delay (samples before it).
+    constexpr double kPi = 3.14159265358979323846, kHz = 400, kAmps = 8.5;
+    const double delay = sim.bus.session.trace.TrigDelay * 62.5e-6;
+    int off = 0;
+    for (const QString& row : rows) {
+        const QStringList f = row.split(u',');
+        if (std::abs(f[1].toDouble() - kAmps * std::sin(2 * kPi * kHz * (f[0].toDouble() + delay))) > 0.05) ++off;
+    }
+    EXPECT_EQ(off, 0) << "rows away from the 400 Hz sine at their time";
 }
 
 TEST(CaptureSim, SixChannelsWithALongerRecording) {

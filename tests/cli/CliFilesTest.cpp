@@ -44,6 +44,19 @@ TEST_F(CliFiles, SaveThenLoadCarriesTheParametersToAnotherDrive) {
     EXPECT_EQ(r.Json().array()[1].toObject()["value"].toInt(), 1500);
 }
 
+// `save drv1` wrote drv1.esp, then `load drv1` said drv1 did not exist.
+TEST_F(CliFiles, LoadFindsTheFileSaveWroteUnderTheSameName) {
+    ASSERT_EQ(Cli({"write", "39=640"}, 1).code, 0);
+    ASSERT_EQ(Cli({"save", File("drv1")}, 1).code, 0);
+    ASSERT_TRUE(QFile::exists(File("drv1.esp")));
+    const CliResult loaded = Cli({"load", File("drv1"), "--json"}, 2);
+    ASSERT_EQ(loaded.code, 0) << loaded.err;
+    EXPECT_EQ(loaded.Json().object()["file"].toString(), File("drv1.esp"));
+    const CliResult r = Cli({"read", "39", "--json"}, 2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), 640);
+}
+
 TEST_F(CliFiles, AFileThatFailsItsChecksIsAFileError) {
     ASSERT_EQ(Cli({"save", File("lq.esp")}, 1).code, 0);
     QFile bad(File("short.esp"));

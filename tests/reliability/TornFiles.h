@@ -46,7 +46,7 @@ inline ParameterFileImage TornParameterFile(bool second) {
 inline CaptureResult TornCapture(bool second) {
     CaptureResult r;
     r.TraceTimeUs = 25000;
-    r.SampleIntervalUs = 250;
+    r.SampleIntervalNs = 250000;
     r.SampleCount = 100;
     r.Codes[0] = 12;
     r.Codes[1] = 1;
