@@ -48,6 +48,11 @@ QString CaptureCsv(const CaptureResult& r, const CaptureOrigin& o, const TraceIn
 }
 
 bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
+                     const TraceInfoTable& info, FileWriteError* error) {
+    return WriteWholeFile(path, CaptureCsv(capture, origin, info).toUtf8(), error);
+}
+
+bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
                      const TraceInfoTable& info, QString* error) {
     return WriteWholeFile(path, CaptureCsv(capture, origin, info).toUtf8(), error);
 }

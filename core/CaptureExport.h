@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/CaptureSequence.h"
+#include "core/WholeFile.h"
 
 namespace ordalis {
 
@@ -21,6 +22,8 @@ struct CaptureOrigin {
 QString CaptureCsv(const CaptureResult& capture, const CaptureOrigin& origin, const TraceInfoTable& info);
 // Writes the CSV atomically; false (the old file untouched) when it cannot, with the
 // reason in *error (when given).
+bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
+                     const TraceInfoTable& info, FileWriteError* error);
 bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
                      const TraceInfoTable& info, QString* error = nullptr);
 

@@ -121,6 +121,10 @@ QString AnnotateLog(const QString& text) {
     return out;
 }
 
+bool ExportLog(const QString& path, const QString& text, FileWriteError* error) {
+    return WriteWholeFile(path, AnnotateLog(text).toUtf8(), error);
+}
+
 bool ExportLog(const QString& path, const QString& text, QString* error) {
     return WriteWholeFile(path, AnnotateLog(text).toUtf8(), error);
 }

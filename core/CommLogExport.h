@@ -4,6 +4,8 @@
 // colleague can read the exchange without decoding hex by hand.
 #include <QString>
 
+#include "core/WholeFile.h"
+
 namespace ordalis {
 
 // The meaning of one log line ("" when it has none). An answer line is read against the
@@ -12,6 +14,7 @@ QString DescribeLogLine(const QString& line, QString* lastRequest);
 // Every line of the log text (CR LF or LF separated) with its meaning after " ; ".
 QString AnnotateLog(const QString& text);
 // Writes AnnotateLog(text) with CR LF line ends through a temporary file.
+bool ExportLog(const QString& path, const QString& text, FileWriteError* error);
 bool ExportLog(const QString& path, const QString& text, QString* error);
 
 }  // namespace ordalis

@@ -135,9 +135,9 @@ void CommLogWindow::SaveClick() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (drive_.Prompt().ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().constFirst();
-    QString error;
+    FileWriteError error;
     if (!ExportLog(path, memo_->toPlainText() + log_->Buffer(), &error))
-        drive_.Prompt().ShowText(kLogNotSaved.Text(lang).arg(path, error));
+        drive_.Prompt().ShowText(kLogNotSaved.Text(lang).arg(path, FileErrorText(lang, error)));
 }
 
 QWidget* CreateCommLogWindow(DriveAccess& drive, QWidget* parent) { return new CommLogWindow(drive, parent); }

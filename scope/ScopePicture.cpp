@@ -41,6 +41,13 @@ void ScopePicture::Redraw() {
 }
 
 bool ScopePicture::SavePng(const QString& path, QString* error) const {
+    FileWriteError e;
+    if (SavePng(path, &e)) return true;
+    if (error) *error = e.system;
+    return false;
+}
+
+bool ScopePicture::SavePng(const QString& path, FileWriteError* error) const {
     if (image_.isNull()) return false;
     // Encoded in memory first, so a full disk cannot leave half a picture over an old file.
     QByteArray bytes;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/WholeFile.h"
 #include "scope/Oscope.h"
 
 class QWidget;
@@ -28,6 +29,7 @@ public:
     const scope::Oscope* Plot() const { return plot_.get(); }
     const QImage& Image() const { return image_; }
     // Writes the picture as PNG atomically; false with the reason in *error (when given).
+    bool SavePng(const QString& path, FileWriteError* error) const;
     bool SavePng(const QString& path, QString* error = nullptr) const;
 
     // Cursor positions as sample indices (-1: not placed).

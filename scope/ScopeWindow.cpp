@@ -375,14 +375,14 @@ void ScopeWindow::SetStatus(const QString& text) { status_->showMessage(text); }
 
 QString ScopeWindow::StatusText() const { return status_->currentMessage(); }
 
-bool ScopeWindow::SaveCsv(const QString& path, QString* error) {
+bool ScopeWindow::SaveCsv(const QString& path, FileWriteError* error) {
     if (!hasCapture_) return false;
     const CaptureOrigin origin{QDateTime::currentDateTime(), QString::fromStdString(drive_.Mirror().ModelName()),
                                drive_.Address(), drive_.Language()};
     return WriteCaptureCsv(path, capture_->Last(), origin, capture_->Info(), error);
 }
 
-bool ScopeWindow::SavePng(const QString& path, QString* error) { return picture_->HasPlot() && picture_->SavePng(path, error); }
+bool ScopeWindow::SavePng(const QString& path, FileWriteError* error) { return picture_->HasPlot() && picture_->SavePng(path, error); }
 
 void ScopeWindow::Export(bool csv) {
     const uint8_t lang = drive_.Language();
@@ -394,9 +394,9 @@ void ScopeWindow::Export(bool csv) {
                                                    csv ? QStringLiteral("csv") : QStringLiteral("png"))
                                      : QString();
     if (path.isEmpty()) return;
-    QString error;
+    FileWriteError error;
     const bool ok = csv ? SaveCsv(path, &error) : SavePng(path, &error);
-    SetStatus(ok ? kSaved.Text(lang).arg(path) : kSaveFailed.Text(lang).arg(path, error));
+    SetStatus(ok ? kSaved.Text(lang).arg(path) : kSaveFailed.Text(lang).arg(path, FileErrorText(lang, error)));
 }
 
 QWidget* CreateScopeWindow(DriveAccess& drive, QDialog* selectionDialog, QWidget* parent) {

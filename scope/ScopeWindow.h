@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/CaptureSequence.h"
+#include "core/WholeFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,8 +46,8 @@ public:
 
     // Export of the last capture; false when there is none or the file cannot be written
     // (the reason in *error, when given).
-    bool SaveCsv(const QString& path, QString* error = nullptr);
-    bool SavePng(const QString& path, QString* error = nullptr);
+    bool SaveCsv(const QString& path, FileWriteError* error = nullptr);
+    bool SavePng(const QString& path, FileWriteError* error = nullptr);
     // Where to save (a file dialog; tests replace it). Empty: cancelled.
     std::function<QString(const QString& filter, const QString& suffix)> AskSavePath;
 

@@ -39,6 +39,16 @@ protected:
         CommLog& log = window.Log();
         return {log.Flag(RunQueue), log.Flag(PollQueue), log.Flag(Lev2Queue)};
     }
+    // Save, with path chosen in the file dialog.
+    void SaveAs(const QString& path) {
+        prompt.onModal = [path](QDialog& d) {
+            auto* dialog = qobject_cast<QFileDialog*>(&d);
+            if (!dialog) return int(QDialog::Rejected);
+            dialog->selectFile(path);
+            return int(QDialog::Accepted);
+        };
+        Find<QPushButton>("Button3")->click();
+    }
     void Feed(const char* line) {
         const uint8_t bytes[3] = {0x5F, 0x01, 0x00};
         window.Log().LogFrame(std::string("12:00:00-0000  Send   "), line, bytes, 3, Lev2Queue);
@@ -124,13 +134,7 @@ TEST_F(CommLogWindowTest, SaveWritesMemoAndBufferWithTheirMeaning) {
     ASSERT_EQ(window.Memo()->toPlainText().count(u'\n'), 2);
     ASSERT_EQ(window.Log().Buffer().count(QStringLiteral("\r\n")), 2);
 
-    prompt.onModal = [&](QDialog& d) {
-        auto* dialog = qobject_cast<QFileDialog*>(&d);
-        if (!dialog) return int(QDialog::Rejected);
-        dialog->selectFile(path);
-        return int(QDialog::Accepted);
-    };
-    Find<QPushButton>("Button3")->click();
+    SaveAs(path);
     EXPECT_EQ(prompt.modals, QStringList{"SaveLogDialog"});
     QFile f(path + ".txt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the default extension is added";
@@ -156,6 +160,18 @@ TEST_F(CommLogWindowTest, SaveWritesMemoAndBufferWithTheirMeaning) {
         EXPECT_EQ(savedLines[i].toStdString(), (line + " ; " + QString::fromLatin1(lines[i].meaning)).toStdString());
     }
     EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+// Used to give the system's English text alone in Chinese too: the cause comes first in the
+// language, the system's text after it.
+TEST_F(CommLogWindowTest, AFailedSaveNamesTheCauseInTheLanguage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/exchange.txt"));
+    window.show();
+    SaveAs(path);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages[0].startsWith(QString::fromUtf8("通信记录 ") + path + QString::fromUtf8(" 无法保存: 文件夹不存在（")))
+        << prompt.messages[0].toStdString();
 }
 
 }  // namespace

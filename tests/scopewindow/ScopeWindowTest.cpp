@@ -243,6 +243,14 @@ TEST_F(ScopeWindowTest, ExportWritesCsvAndPng) {
         EXPECT_TRUE(status.startsWith("Could not write " + missing)) << status.toStdString();
         EXPECT_GT(status.size(), QString("Could not write " + missing + ".csv: ").size()) << "no reason given";
     }
+    // Used to give the system's English text alone in Chinese too.
+    drive.language = 0;
+    for (const char* button : {"SaveCsv", "SavePng"}) {
+        Find<QPushButton>(button)->click();
+        const QString status = window->StatusText();
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8("无法写入 ") + missing)) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8("：文件夹不存在（"))) << status.toStdString();
+    }
 }
 
 }  // namespace
