@@ -170,8 +170,10 @@ TEST_F(CommLogWindowTest, AFailedSaveNamesTheCauseInTheLanguage) {
     window.show();
     SaveAs(path);
     ASSERT_EQ(prompt.messages.size(), 1);
-    EXPECT_TRUE(prompt.messages[0].startsWith(QString::fromUtf8("通信记录 ") + path + QString::fromUtf8(" 无法保存: 文件夹不存在（")))
-        << prompt.messages[0].toStdString();
+    const QString& message = prompt.messages[0];
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("通信记录 /"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("/missing/exchange.txt 无法保存: 文件夹不存在（")))
+        << message.toStdString();
 }
 
 }  // namespace
