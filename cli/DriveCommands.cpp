@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DriveConnection.h"
+#include "cli/WritePlan.h"
 #include "model/ModelFamily.h"
 
 namespace ordalis::cli {
@@ -119,21 +120,15 @@ int ReadCommand(Environment& env, const Args& args) {
 }
 
 int WriteCommand(Environment& env, const Args& args) {
-    std::vector<std::pair<uint16_t, int64_t>> writes;
-    for (const QString& word : args.positionals) {
-        const int eq = word.indexOf(QLatin1Char('='));
-        uint16_t id = 0;
-        int64_t value = 0;
-        if (eq <= 0) return Fail(kUsage, QStringLiteral("'%1': write takes ID=VALUE").arg(word));
-        if (!FindParameterId(word.left(eq), &id))
-            return Fail(kUsage, QStringLiteral("unknown parameter '%1'").arg(word.left(eq)));
-        if (!ParseNumber(word.mid(eq + 1), &value))
-            return Fail(kUsage, QStringLiteral("'%1' is not a valid integer value").arg(word.mid(eq + 1)));
-        writes.emplace_back(id, value);
-    }
-    if (writes.empty()) return Fail(kUsage, QStringLiteral("write: give at least one ID=VALUE"));
+    // Every pair checked before the port is opened: one bad pair and nothing is sent.
+    std::vector<PlannedWrite> plan;
+    QString planError;
+    if (!PlanWrites(args.positionals, &plan, &planError)) return Fail(kUsage, planError);
     std::unique_ptr<DriveConnection> c;
     if (const int r = ConnectDrive(env, args, false, &c); r != kDone) return r;
+    if (const QString e = CheckModel(plan, c->State().mirror.ModelName()); !e.isEmpty()) return Fail(kUsage, e);
+    std::vector<std::pair<uint16_t, int64_t>> writes;
+    for (const PlannedWrite& w : plan) writes.emplace_back(w.entry->id, w.raw);
     QJsonArray out;
     for (const auto& [id, value] : writes) {
         bool sent = false;
