@@ -75,8 +75,22 @@ void PrintJson(const QJsonValue& value) {
     Out(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
 }
 
+namespace {
+bool g_jsonErrors = false;
+}  // namespace
+
+void SetJsonErrors(bool on) { g_jsonErrors = on; }
+bool JsonErrors() { return g_jsonErrors; }
+
+QJsonObject ErrorJson(int code, const QString& message, int address) {
+    QJsonObject o{{"error", QJsonObject{{"code", code}, {"message", message}}}};
+    if (address >= 0) o["address"] = address;
+    return o;
+}
+
 int Fail(int code, const QString& message) {
     Err(QStringLiteral("ordalis-cli: ") + message);
+    if (g_jsonErrors) PrintJson(ErrorJson(code, message));
     return code;
 }
 

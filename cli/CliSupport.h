@@ -2,15 +2,18 @@
 // What every command of the command-line tool shares: exit codes, the settings and
 // [ports] mapping the program uses, naming a port as COMn or a device path, output as
 // text or JSON, errors on standard error, and waiting on the event loop with a deadline.
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "core/Session.h"
 #include "core/SettingsFile.h"
 #include "core/UiPrompt.h"
+#include "link/FrameLog.h"
 #include "link/qt/PortMap.h"
 
 namespace ordalis::cli {
@@ -30,6 +33,7 @@ struct Environment {
     Settings settings;
     PortMap ports;
     QStringList portNames;  // COM1..COM5 and every name of the [ports] section
+    std::shared_ptr<FrameLog> frameLog;  // --log FILE; null: no frame is logged
 
     static Environment Load();
 };
@@ -48,8 +52,13 @@ bool ResolvePort(Environment& env, const QString& text, PortChoice* choice, QStr
 void Out(const QString& line);
 void Err(const QString& line);
 void PrintJson(const QJsonValue& value);
-// Prints "ordalis-cli: <message>" on standard error and returns code.
+// Prints "ordalis-cli: <message>" on standard error and returns code. With --json the
+// error goes to standard output as well, as ErrorJson, so a script reads one format.
 int Fail(int code, const QString& message);
+void SetJsonErrors(bool on);
+bool JsonErrors();
+// {"error": {"code": N, "message": "..."}}, with "address" when it concerns one drive.
+QJsonObject ErrorJson(int code, const QString& message, int address = -1);
 
 // Lets the event loop run until done() holds; false at the deadline.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds deadline);

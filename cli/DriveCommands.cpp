@@ -99,9 +99,9 @@ int InfoCommand(Environment& env, const Args& args) {
 int ReadCommand(Environment& env, const Args& args) {
     std::vector<uint16_t> ids;
     for (const QString& word : args.positionals) {
-        uint16_t id = 0;
-        if (!FindParameterId(word, &id)) return Fail(kUsage, QStringLiteral("unknown parameter '%1'").arg(word));
-        ids.push_back(id);
+        const CatalogueEntry* e = FindCatalogueEntry(word);
+        if (!e) return Fail(kUsage, QStringLiteral("unknown parameter '%1'").arg(word));
+        ids.push_back(e->id);
     }
     if (ids.empty()) return Fail(kUsage, QStringLiteral("read: name at least one parameter (number or name)"));
     std::unique_ptr<DriveConnection> c;

@@ -80,6 +80,7 @@ DriveConnection::DriveConnection(Environment& env, const PortChoice& port, int32
     state_.settings = env.settings;
     // The tool's own messages are English; the core's follow them.
     state_.settings.LanguageIndex = 1;
+    if (env.frameLog) state_.link.SetFrameLog(env.frameLog.get());
 }
 
 DriveConnection::~DriveConnection() {

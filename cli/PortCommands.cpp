@@ -48,6 +48,7 @@ struct ScanSession {
     explicit ScanSession(const Environment& env)
         : serial(env.ports), state(serial, timers, prompt, std::random_device{}()) {
         state.settings = env.settings;
+        if (env.frameLog) state.link.SetFrameLog(env.frameLog.get());
     }
     QtTimerFactory timers;
     CliPrompt prompt;

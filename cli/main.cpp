@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "cli/FrameLogFile.h"
+
 #include "cli/Commands.h"
 
 using namespace ordalis::cli;
@@ -19,7 +21,12 @@ const char* const kDriveOptions =
     "  --baud N      9600, 19200, 38400, 57600 or 115200 (the drive is switched to it);\n"
     "                default: the last link's, else 115200\n"
     "  --address N   slave address 0 .. 15; default: the last link's, else 1\n"
-    "  --json        machine-readable output\n";
+    "  --json        machine-readable output; errors too, as {\"error\": {...}}\n"
+    "  --log FILE    every frame sent and received, as the program's communication log\n"
+    "                shows it, with its meaning\n";
+
+// The words a command takes besides its options.
+enum class Words { None, OneOrMore, One };
 
 struct Command {
     const char* name;
@@ -29,9 +36,10 @@ struct Command {
     QStringList flagOptions;
     int (*run)(Environment&, const Args&);
     bool drive;  // takes the drive options
+    Words words = Words::None;
 };
 
-const QStringList kDriveValues = {"port", "baud", "address"};
+const QStringList kDriveValues = {"port", "baud", "address", "log"};
 
 const Command kCommands[] = {
     {"ports", "ports [--json]",
@@ -43,7 +51,7 @@ const Command kCommands[] = {
      "found (model, rate), silent, or garbled (bytes that are no valid answer: a drive at\n"
      "another rate, noise). --all-rates probes an address that does not answer at every\n"
      "other rate too. Exit code 3 when no drive answers.\n",
-     {"port", "baud"}, {"all-rates", "json"}, ScanCommand, false},
+     {"port", "baud", "log"}, {"all-rates", "json"}, ScanCommand, false},
     {"doctor", "doctor [--port P] [--lang zh|en] [--json]",
      "Checks why a drive cannot be reached: the device exists, this user may open it, no\n"
      "other program holds it, no braille-display daemon or modem manager takes USB serial\n"
@@ -56,32 +64,38 @@ const Command kCommands[] = {
      "the model and every parameter the program reads back.\n",
      kDriveValues, {"json"}, InfoCommand, true},
     {"read", "read ID... [drive options]",
-     "Reads parameters, by number (53) or by log name (kp).\n", kDriveValues, {"json"}, ReadCommand, true},
+     "Reads parameters, by number (53) or by name (kp, Ls: ordalis-cli params lists them).\n", kDriveValues,
+     {"json"}, ReadCommand, true, Words::OneOrMore},
     {"write", "write ID=VALUE... [--eeprom-save] [drive options]",
      "Writes parameters (by number or log name; values decimal or 0x hex). A value equal to\n"
      "the drive's is not sent. A write the drive refuses ends the command with exit code 4.\n"
      "The values hold until the drive is switched off unless they are stored in its EEPROM:\n"
      "--eeprom-save does that on the same connection (or run eeprom-save afterwards).\n",
-     kDriveValues, {"json", "eeprom-save"}, WriteCommand, true},
+     kDriveValues, {"json", "eeprom-save"}, WriteCommand, true, Words::OneOrMore},
     {"eeprom-save", "eeprom-save [drive options]",
      "Stores the drive's working parameters in its EEPROM.\n", kDriveValues, {"json"}, EepromSaveCommand, true},
     {"save", "save FILE.esp [drive options]",
      "Reads the drive back and saves its parameter file (the program's .esp format).\n",
-     kDriveValues, {"json"}, SaveCommand, true},
+     kDriveValues, {"json"}, SaveCommand, true, Words::One},
     {"load", "load FILE.esp [--eeprom-save] [drive options]",
      "Checks the file (format, the drive's model) and writes its parameters into the drive,\n"
      "as the program's Open File does; --eeprom-save then stores them in the EEPROM. A file\n"
      "that fails its checks is exit code 5, a parameter the drive refuses exit code 4.\n",
-     kDriveValues, {"json", "eeprom-save"}, LoadCommand, true},
+     kDriveValues, {"json", "eeprom-save"}, LoadCommand, true, Words::One},
     {"capture", "capture --channels CODE,... [--time 25ms] --csv FILE [drive options]",
      "One oscilloscope capture of up to six trace variables (codes as the program's\n"
      "oscilloscope lists them) over 25ms, 50ms, 125ms, 250ms, 500ms, 1.25s, 2.5s or 5s,\n"
      "saved as CSV (time in seconds, each channel in its unit).\n",
-     {"port", "baud", "address", "channels", "time", "csv"}, {"json"}, CaptureCommand, true},
+     {"port", "baud", "address", "log", "channels", "time", "csv"}, {"json"}, CaptureCommand, true},
     {"monitor", "monitor [--count N] [drive options]",
      "Prints the drive's status every 300 ms (status word, fault code, bus voltage,\n"
      "temperature, inputs) until Ctrl-C, or N lines.\n",
-     {"port", "baud", "address", "count"}, {"json"}, MonitorCommand, true},
+     {"port", "baud", "address", "log", "count"}, {"json"}, MonitorCommand, true},
+    {"params", "params [--lang zh|en] [--json]",
+     "Lists every parameter the program knows: id, name, whether it may be written, the\n"
+     "models that have it, the values the program accepts and the unit it shows them in.\n"
+     "write takes a value raw (127=220) or in that unit (Ls=2.2mH, smoothing=3.5ms).\n",
+     {"lang"}, {"json"}, ParamsCommand, false},
 };
 
 void PrintOverview() {
@@ -123,12 +137,25 @@ int main(int argc, char* argv[]) {
         }
         Args args;
         QString error;
+        SetJsonErrors(words.contains(QStringLiteral("--json")));
         if (!Args::Parse(words, c.valueOptions, c.flagOptions, &args, &error))
             return Fail(kUsage, error + QStringLiteral(" (ordalis-cli %1 --help)").arg(name));
-        if (!c.drive && name != QLatin1String("read") && !args.positionals.isEmpty() &&
-            name != QLatin1String("write"))
-            return Fail(kUsage, QStringLiteral("unexpected '%1' (ordalis-cli %2 --help)").arg(args.positionals.first(), name));
+        // A word the command does not take is an error, never ignored: "eeprom-save 39=500"
+        // must not store and report success.
+        const qsizetype n = args.positionals.size();
+        const bool wordsOk = c.words == Words::None ? n == 0 : c.words == Words::One ? n == 1 : n >= 1;
+        if (!wordsOk) {
+            const QString what = n == 0 ? c.words == Words::One ? QStringLiteral("%1 needs one file").arg(name)
+                                                             : QStringLiteral("%1: name at least one parameter").arg(name)
+                                        : QStringLiteral("unexpected '%1'").arg(args.positionals.value(c.words == Words::One ? 1 : 0));
+            return Fail(kUsage, what + QStringLiteral(" (ordalis-cli %1 --help)").arg(name));
+        }
         Environment env = Environment::Load();
+        if (args.Has("log")) {
+            auto log = std::make_shared<FrameLogFile>();
+            if (!log->Open(args.Value("log"), &error)) return Fail(kFileError, error);
+            env.frameLog = log;
+        }
         return c.run(env, args);
     }
     return Fail(kUsage, QStringLiteral("unknown command '%1' (ordalis-cli --help)").arg(name));

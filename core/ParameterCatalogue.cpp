@@ -255,13 +255,17 @@ std::optional<int64_t> ParseValue(const CatalogueEntry& e, const QString& text, 
     const QString unit = t.mid(end).trimmed();
     const std::optional<DecimalEntry> x = ParseDecimalEntry(number);
     if (!x || unit.isEmpty()) {
-        *error = QStringLiteral("'%1' is not a valid value").arg(text);
+        *error = *e.unit ? QStringLiteral("'%1' is not a valid number").arg(text)
+                         : QStringLiteral("'%1' is not a valid integer value").arg(text);
+        return std::nullopt;
+    }
+    if (!*e.unit) {
+        *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
         return std::nullopt;
     }
     if (!UnitMatches(e, unit)) {
-        *error = *e.unit ? QStringLiteral("'%1': the unit of %2 is %3 (or give the raw value)")
-                               .arg(text, QString::number(e.id), QString::fromUtf8(e.unit))
-                         : QStringLiteral("'%1': parameter %2 takes a plain number").arg(text).arg(e.id);
+        *error = QStringLiteral("'%1': the unit of %2 is %3 (or give the raw value)")
+                     .arg(text, QString::number(e.id), QString::fromUtf8(e.unit));
         return std::nullopt;
     }
     if (x->huge) return std::numeric_limits<int64_t>::max();

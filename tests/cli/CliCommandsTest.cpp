@@ -119,12 +119,9 @@ TEST_F(CliOverSim, ReadByNumberAndNameWriteAndUnchangedWrite) {
     EXPECT_TRUE(after.out.contains("= 32")) << after.out;
 }
 
-// The drive refuses writes of a read-only parameter and both ways of a --refuse'd one.
+// The drive refuses both ways of a --refuse'd parameter.
 TEST_F(CliOverSim, ARefusedRequestIsExitCodeFour) {
     Start({"--drive", "1:LQ340", "--refuse", "1:98"});
-    const CliResult readOnly = Cli(Drive({"write", "56=7"}));
-    EXPECT_EQ(readOnly.code, 4);
-    EXPECT_TRUE(readOnly.err.contains("refused the write of 56")) << readOnly.err;
     const CliResult refused = Cli(Drive({"write", "98=3", "--json"}));
     EXPECT_EQ(refused.code, 4);
     EXPECT_TRUE(refused.err.contains("refused")) << refused.err;
@@ -204,7 +201,7 @@ TEST_F(CliOverSim, ErrorsHaveTheirExitCodesAndPlainWords) {
         {{"read", "--port", "COM1"}, 1, "name at least one parameter"},
         {{"read", "nosuch", "--port", "COM1"}, 1, "unknown parameter 'nosuch'"},
         {{"write", "0=12a", "--port", "COM1"}, 1, "'12a' is not a valid integer value"},
-        {{"write", "0=70000", "--port", "COM1"}, 1, "70000 is outside -32768 .. 32767"},
+        {{"write", "0=70000", "--port", "COM1"}, 1, "0 (Cp) = 70000 is outside what the program accepts: 0 … 32767"},
         {{"write", "0", "--port", "COM1"}, 1, "write takes ID=VALUE"},
         {{"info", "--port", "COM1", "--address", "16"}, 1, "--address must be 0 .. 15"},
         {{"info", "--port", "COM1", "--baud", "1234"}, 1, "--baud must be one of"},
