@@ -152,6 +152,17 @@ Configuration ConfigurationFromMirror(const ParameterMirror& mirror, const std::
     return c;
 }
 
+Configuration ConfigurationFromParameterFile(const ParameterFileImage& image, const std::string& model) {
+    // The file's bytes go through a mirror, so each value takes its field's type as a
+    // load would write it.
+    ParameterMirror m;
+    ApplyParameterFile(image, m);
+    Configuration c;
+    c.model = model;
+    for (uint16_t id : kParameterFileIds) c.parameters.push_back({id, MirrorValue(m, id)});
+    return c;
+}
+
 QByteArray WriteConfiguration(const Configuration& c) {
     QJsonArray parameters, information;
     for (const ConfigurationValue& v : c.parameters)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ParameterCatalogue.h"
+#include "core/ParameterFile.h"
 
 namespace ordalis {
 
@@ -43,6 +44,9 @@ std::vector<const CatalogueEntry*> ConfigurationInformation(const std::string& m
 Configuration ConfigurationFromMirror(const ParameterMirror& mirror, const std::string& model, int address,
                                       const QDateTime& readAt);
 QByteArray WriteConfiguration(const Configuration& configuration);
+// The fourteen values of a parameter file that passed its checks for the drive of this
+// model, as a configuration to compare: a technician sees what the file will change.
+Configuration ConfigurationFromParameterFile(const ParameterFileImage& image, const std::string& model);
 // false with *error naming the problem (in English; the windows add their own line).
 bool ReadConfiguration(const QByteArray& bytes, Configuration* out, QString* error);
 

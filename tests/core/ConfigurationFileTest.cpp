@@ -75,6 +75,24 @@ TEST(ConfigurationFile, ComparesPerParameter) {
     EXPECT_EQ(states.count(pid::Vff), 0u) << "neither the file nor the model has it";
 }
 
+// An .esp compares through the same rows: its fourteen values, the other settings not in it.
+TEST(ConfigurationFile, AParameterFileComparesItsFourteenValues) {
+    ParameterMirror m;
+    Fill(m);
+    m.SetI16(pid::Ls, 250);
+    m.SetU16(pid::PulseOptions, 0x0001);
+    const ParameterFileImage image = BuildParameterFile(m, 7);
+    Fill(m);
+    std::map<uint16_t, CompareState> states;
+    for (const CompareRow& row : CompareConfiguration(ConfigurationFromParameterFile(image, "LQ340"), m, "LQ340"))
+        states[row.entry->id] = row.state;
+    EXPECT_EQ(states[pid::Ls], CompareState::Differs);
+    EXPECT_EQ(states[pid::PulseOptions], CompareState::Differs);
+    EXPECT_EQ(states[pid::Cp], CompareState::Equal);
+    EXPECT_EQ(states[pid::Vp], CompareState::NotInFile);
+    EXPECT_EQ(states.size(), 16u);
+}
+
 TEST(ConfigurationFile, RefusesHandEditsWithAMessageNamingTheProblem) {
     ParameterMirror m;
     Fill(m);
