@@ -17,9 +17,16 @@ namespace {
 QJsonObject PortJson(const PortStatus& s) {
     QJsonArray holders;
     for (const PortHolder& h : s.holders)
-        holders.append(QJsonObject{{"pid", h.pid}, {"name", h.name}, {"executable", h.executable}});
-    return {{"name", s.name},          {"device", s.device}, {"exists", s.exists},
-            {"accessible", s.accessible}, {"group", s.group}, {"holders", holders},
+        holders.append(QJsonObject{{"pid", h.pid}, {"name", h.name}, {"executable", h.executable}, {"user", h.user}});
+    return {{"name", s.name},
+            {"device", s.device},
+            {"exists", s.exists},
+            {"accessible", s.accessible},
+            {"mode", QStringLiteral("%1").arg(s.mode & 07777, 4, 8, QLatin1Char('0'))},
+            {"owner", s.owner},
+            {"group", s.group},
+            {"holders", holders},
+            {"uncheckedProcesses", s.uncheckedProcesses},
             {"adapter", s.adapter}};
 }
 
@@ -77,11 +84,18 @@ int PortsCommand(Environment& env, const Args& args) {
         if (!s.exists) {
             state << QStringLiteral("missing");
         } else {
-            state << (s.accessible ? QStringLiteral("may open") : QStringLiteral("no permission") +
-                                                                       (s.group.isEmpty() ? QString() : " (group " + s.group + ")"));
+            state << (s.accessible ? QStringLiteral("may open")
+                                   : QStringLiteral("no permission (%1 %2:%3)").arg(ModeText(s.mode), s.owner, s.group));
             for (const PortHolder& h : s.holders)
-                state << QStringLiteral("held by %1 (pid %2)").arg(h.name).arg(h.pid);
-            if (s.holders.isEmpty()) state << QStringLiteral("free");
+                state << QStringLiteral("held by %1 (pid %2%3)")
+                             .arg(h.name)
+                             .arg(h.pid)
+                             .arg(h.user.isEmpty() ? QString() : QStringLiteral(", user ") + h.user);
+            if (s.holders.isEmpty())
+                state << (s.uncheckedProcesses == 0 ? QStringLiteral("free")
+                                                    : QStringLiteral("free as far as seen (%1 processes of other users "
+                                                                     "not checked)")
+                                                          .arg(s.uncheckedProcesses));
         }
         QString line = QStringLiteral("%1  %2  %3").arg(name, -6).arg(s.device, -22).arg(state.join(", "));
         if (!s.adapter.isEmpty()) line += QStringLiteral("  [%1]").arg(s.adapter);
@@ -154,10 +168,12 @@ int DoctorCommand(Environment& env, const Args& args) {
     }
     const uint8_t lang = LanguageOf(env, args);
     const bool json = args.Has("json");
-    // Where the doctor looks for processes and udev rules can be moved (tests prepare
-    // such folders); the group file and sysfs stay the system's.
+    // Where the doctor looks for processes, udev rules and systemd's active units can be
+    // moved (tests prepare such folders); the group file and sysfs stay the system's.
     SystemRoots roots;
     if (qEnvironmentVariableIsSet("ORDALIS_PROC_ROOT")) roots.proc = qEnvironmentVariable("ORDALIS_PROC_ROOT");
+    if (qEnvironmentVariableIsSet("ORDALIS_SYSTEMD_UNITS"))
+        roots.systemdUnits = qEnvironmentVariable("ORDALIS_SYSTEMD_UNITS");
     if (qEnvironmentVariableIsSet("ORDALIS_UDEV_RULES"))
         roots.udevRules = qEnvironmentVariable("ORDALIS_UDEV_RULES").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     int code = kNoAnswer;

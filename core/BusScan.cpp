@@ -9,6 +9,9 @@ namespace ordalis {
 namespace {
 constexpr uint8_t kDefaultTimeoutMs = 200;
 constexpr uint8_t kDefaultRetries = 3;
+// Re-sends of a probe that got no answer, at every rate alike: a lost answer on a lossy
+// line must not make a drive at a later rate look silent.
+constexpr uint8_t kProbeRetries = 1;
 }  // namespace
 
 const std::vector<int32_t>& BusScan::Rates() {
@@ -64,8 +67,7 @@ void BusScan::ProbeNow() {
     DriveLink& link = state_.link;
     link.ResetLink();
     link.SlaveAddress = static_cast<uint8_t>(current_.address);
-    // The first rate gets one re-send; a drive at one of the others answers the first time.
-    link.SetRunRetries(rateIndex_ == 0 ? 1 : 0);
+    link.SetRunRetries(kProbeRetries);
     state_.Port().SetBaudRate(rates_[rateIndex_]);
     bytesSeen_ = 0;
     emit Probing(current_.address, rates_[rateIndex_]);
@@ -89,7 +91,7 @@ void BusScan::ProbeDone(uint16_t status) {
         if (generation != generation_ || !scanning_) return;
         state_.mirror.SetModelName({});
         state_.link.ResetLink();
-        state_.link.SetRunRetries(1);
+        state_.link.SetRunRetries(kProbeRetries);
         state_.link.SendRunList(&modelRead_, 1);
     });
 }

@@ -33,6 +33,46 @@ QString AddressRanges(const std::vector<int>& addresses) {
     return parts.join(", ");
 }
 
+// A udev KERNEL match for the device's name: "ttyUSB[0-9]*" for ttyUSB0, so that the
+// rule also holds when the adapter comes back under another number.
+QString KernelPattern(const QString& device) {
+    QString name = device.section(QLatin1Char('/'), -1);
+    qsizetype end = name.size();
+    while (end > 0 && name[end - 1].isDigit()) --end;
+    return end > 0 && end < name.size() ? name.left(end) + QStringLiteral("[0-9]*") : name;
+}
+
+// The device's group may not read and write it, or it is root's: joining a group does
+// not help. Says what the device is and what to change.
+Finding ModeFinding(const PortStatus& port, const QStringList& userGroups) {
+    const QString& dev = port.device;
+    const QString owner = port.owner.isEmpty() ? QStringLiteral("?") : port.owner;
+    const QString group = port.group.isEmpty() ? QStringLiteral("?") : port.group;
+    const QString what = QStringLiteral("%1 %2:%3").arg(ModeText(port.mode), owner, group);
+    const QString octal = QStringLiteral("%1").arg(port.mode & 07777, 4, 8, QLatin1Char('0'));
+    const bool rootOnly = port.group.isEmpty() || port.group == QLatin1String("root");
+    // The group the rule should give the device: its own, or the usual one of serial ports.
+    const QString ruleGroup = rootOnly ? QStringLiteral("dialout") : port.group;
+    const QString rule = QStringLiteral("KERNEL==\"%1\", GROUP=\"%2\", MODE=\"0660\"").arg(KernelPattern(dev), ruleGroup);
+    const bool member = userGroups.contains(ruleGroup);
+    const QString joinEn = member ? QString() : QStringLiteral(", and sudo usermod -aG %1 $USER with a new login").arg(ruleGroup);
+    const QString joinZh = member ? QString() : Z(",再执行 sudo usermod -aG %1 $USER 并重新登录").arg(ruleGroup);
+    const QString whyEn = rootOnly ? QStringLiteral("and only root may use it.")
+                                   : QStringLiteral("and its group %1 may not read and write it either, so joining "
+                                                    "that group would not help.")
+                                         .arg(group);
+    const QString whyZh = rootOnly ? Z("只有 root 可以使用它。") : Z("其所属组 %1 也没有读写权限,加入该组无济于事。").arg(group);
+    return Make("permission", FindingLevel::Problem,
+                Z("当前用户不能读写 %1:设备为 %2(权限 %3),%4请修改设备的权限:长期办法是在 /etc/udev/rules.d/ "
+                  "中添加 udev 规则,如 %5(然后执行 sudo udevadm trigger%6);临时办法是 sudo chmod 660 %1"
+                  "(重新插入适配器后失效);或请系统管理员处理。")
+                    .arg(dev, what, octal, whyZh, rule, joinZh),
+                QStringLiteral("This user may not read and write %1: it is %2 (mode %3), %4 Have its mode changed: for "
+                               "good with a udev rule in /etc/udev/rules.d/, e.g. %5 (then sudo udevadm trigger%6), or "
+                               "until the adapter is plugged in again with sudo chmod 660 %1; or ask the administrator.")
+                    .arg(dev, what, octal, whyEn, rule, joinEn));
+}
+
 Finding ClaimerFinding(const AdapterClaimer& c) {
     if (c.what == QLatin1String("brltty"))
         return Make("claimer", FindingLevel::Problem,
@@ -76,17 +116,22 @@ QList<Finding> CheckPort(const PortStatus& port, const QStringList& userGroups, 
         const QString adapterEn = port.adapter.isEmpty() ? QString() : QStringLiteral(", adapter: ") + port.adapter;
         out << Make("device", FindingLevel::Ok, Z("%1 对应的设备 %2 存在%3。").arg(name, dev, adapterZh),
                     QStringLiteral("The device %2 of %1 exists%3.").arg(name, dev, adapterEn));
+        // Joining the device's group helps only where that group may read and write it.
+        const bool groupMayUse =
+            (port.mode & 0060) == 0060 && !port.group.isEmpty() && port.group != QLatin1String("root");
         if (port.accessible) {
             out << Make("permission", FindingLevel::Ok, Z("当前用户可以读写 %1。").arg(dev),
                         QStringLiteral("This user may read and write %1.").arg(dev));
-        } else if (!port.group.isEmpty() && userGroups.contains(port.group)) {
+        } else if (!groupMayUse) {
+            out << ModeFinding(port, userGroups);
+        } else if (userGroups.contains(port.group)) {
             out << Make("permission", FindingLevel::Problem,
                         Z("当前用户不能读写 %1。用户已在 %2 组中,但本次登录尚未生效:请注销后重新登录(或重启)。")
                             .arg(dev, port.group),
                         QStringLiteral("This user may not read and write %1. The user is in the group %2, but "
                                        "this login does not have it yet: log out and in again (or restart).")
                             .arg(dev, port.group));
-        } else if (!port.group.isEmpty() && port.group != QLatin1String("root")) {
+        } else {
             out << Make("permission", FindingLevel::Problem,
                         Z("当前用户不能读写 %1(设备属于 %2 组)。执行 sudo usermod -aG %2 $USER,"
                           "然后注销并重新登录,新的组才会生效。")
@@ -95,25 +140,38 @@ QList<Finding> CheckPort(const PortStatus& port, const QStringList& userGroups, 
                                        "Run sudo usermod -aG %2 $USER, then log out and in again: the group only "
                                        "counts from a new login.")
                             .arg(dev, port.group));
-        } else {
-            out << Make("permission", FindingLevel::Problem,
-                        Z("当前用户不能读写 %1:请检查设备的权限(ls -l %1)。").arg(dev),
-                        QStringLiteral("This user may not read and write %1: check the device's permissions "
-                                       "(ls -l %1).")
-                            .arg(dev));
         }
-        if (port.holders.isEmpty()) {
+        if (port.holders.isEmpty() && port.uncheckedProcesses > 0) {
+            // Without root the open files of other users' processes cannot be seen: a
+            // daemon of root may hold the port unseen.
+            out << Make("holder", FindingLevel::Note,
+                        Z("当前用户可查看的程序都没有占用 %1,但有 %2 个其他用户的进程无 root 权限无法检查:"
+                          "sudo fuser -v %1(或 sudo lsof %1)可列出占用它的所有程序。")
+                            .arg(dev)
+                            .arg(port.uncheckedProcesses),
+                        QStringLiteral("No program this user may look into holds %1, but %2 processes of other users "
+                                       "could not be checked without root: sudo fuser -v %1 (or sudo lsof %1) shows "
+                                       "every program that holds it.")
+                            .arg(dev)
+                            .arg(port.uncheckedProcesses));
+        } else if (port.holders.isEmpty()) {
             out << Make("holder", FindingLevel::Ok, Z("没有其他程序占用 %1。").arg(dev),
                         QStringLiteral("No other program holds %1.").arg(dev));
         }
         for (const PortHolder& h : port.holders) {
             const QString where = h.executable.isEmpty() ? h.name : h.executable;
+            const QString userZh = h.user.isEmpty() ? QString() : Z(",用户 ") + h.user;
+            const QString userEn = h.user.isEmpty() ? QString() : QStringLiteral(", user ") + h.user;
+            const QString kill = (h.otherUser ? QStringLiteral("sudo kill %1") : QStringLiteral("kill %1")).arg(h.pid);
             out << Make("holder", FindingLevel::Problem,
-                        Z("%1 被程序 %2(进程号 %3,%4)占用:关闭该程序,或执行 kill %3。").arg(dev, h.name).arg(h.pid).arg(where),
-                        QStringLiteral("%1 is held by the program %2 (pid %3, %4): close it, or run kill %3.")
+                        Z("%1 被程序 %2(进程号 %3,%4%5)占用:关闭该程序,或执行 %6。")
                             .arg(dev, h.name)
                             .arg(h.pid)
-                            .arg(where));
+                            .arg(where, userZh, kill),
+                        QStringLiteral("%1 is held by the program %2 (pid %3, %4%5): close it, or run %6.")
+                            .arg(dev, h.name)
+                            .arg(h.pid)
+                            .arg(where, userEn, kill));
         }
     }
     if (claimers.isEmpty())
@@ -200,7 +258,7 @@ void DoctorRun::Start(bool scan) {
     findings_.clear();
     const PortStatus status = InspectPort(portName_, device_, roots_);
     const bool usable = status.exists && status.accessible && status.holders.isEmpty();
-    for (const Finding& f : CheckPort(status, UserGroups(roots_), FindAdapterClaimers(roots_))) Add(f);
+    for (const Finding& f : CheckPort(status, UserGroups(roots_), FindAdapterClaimers(status.usbId, roots_))) Add(f);
     if (usable && !scan) {
         Add(Make("scan", FindingLevel::Note, Z("本程序正通过 %1 连接驱动器:未扫描总线(断开连接后再诊断可扫描)。").arg(portName_),
                  QStringLiteral("This program is connected through %1: the bus was not scanned (disconnect and "

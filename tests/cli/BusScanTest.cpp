@@ -72,6 +72,27 @@ TEST_F(BusScanTest, OneRateOnlyAndAStopInTheMiddle) {
     ExpectTheSessionConnects(1);
 }
 
+// Used to probe the rates after the first only once: on a lossy line a drive at 115200
+// whose answer was lost came out silent.
+TEST_F(BusScanTest, ALostAnswerAtALaterRateIsSentAgain) {
+    bus.drives = {{2, 115200, "LQ340"}};
+    // The line loses the first probe of address 2 at 115200: the drive never hears it.
+    const auto drive = port.onWrite;
+    int lost = 0;
+    port.onWrite = [&](const std::vector<uint8_t>& frame) {
+        const auto r = DecodeRequest(frame.data(), frame.size());
+        if (r && r->address == 2 && r->command == CmdCommTest && port.BaudRate() == 115200 && lost++ == 0) return;
+        drive(frame);
+    };
+    ASSERT_EQ(scan.Start("COM1", 9600, true, 2, 2), PortOpenError::None);
+    Run(5000);
+    ASSERT_EQ(finished, 1);
+    EXPECT_EQ(lost, 2) << "the probe at 115200 went out again after the lost one";
+    EXPECT_EQ(scan.Results()[0].verdict, ScanVerdict::Found);
+    EXPECT_EQ(scan.Results()[0].rate, 115200);
+    EXPECT_EQ(scan.Results()[0].model, "LQ340");
+}
+
 TEST_F(BusScanTest, APortThatCannotBeOpenedStartsNothing) {
     port.openResults["COM4"] = PortOpenError::PortInUse;
     EXPECT_EQ(scan.Start("COM4", 9600, true), PortOpenError::PortInUse);
