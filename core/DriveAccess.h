@@ -46,12 +46,12 @@ public:
     virtual uint8_t Language() const = 0;
     virtual UiPrompt& Prompt() = 0;
 
-    // Compare with the mirror (IfChanged), range-check, store, and write it in its turn: a
-    // parameter waits once, with its latest value, in the order first asked for. A write
+    // Compare with the mirror (IfChanged), check against the parameter catalogue (its range
+    // or choices; a read-only parameter is never written), store, and write it in its turn:
+    // a parameter waits once, with its latest value, in the order first asked for. A write
     // the drive refuses is reported to the user, the parameter is read back and
     // ValueRestored follows.
-    virtual WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range,
-                                        WriteMode mode = WriteMode::IfChanged) = 0;
+    virtual WriteOutcome WriteParameter(uint16_t id, int64_t value, WriteMode mode = WriteMode::IfChanged) = 0;
     // Stores the values into the mirror and has the drive carry out the command in its
     // turn; RequestDone tells how it ended. 0 when it was not taken (see WhyNotTaken).
     virtual RequestId Run(DriveCommand command, std::initializer_list<StoredValue> values = {}) = 0;

@@ -42,11 +42,13 @@ enum class NotTaken : uint8_t {
     WritingBack,  // a parameter file is being written into the drive
 };
 
-// The outcome of DriveAccess::WriteParameter, in the order the checks run.
+// The outcome of DriveAccess::WriteParameter.
 enum class WriteOutcome {
     Unchanged,   // equal to the mirror: nothing stored, nothing sent
-    OutOfRange,  // outside [min, max]: nothing stored, nothing sent; the caller tells the user
-    Unknown,     // not a writable parameter of the mirror
+    OutOfRange,  // outside the catalogue's range (or choices) for it: nothing stored,
+                 // nothing sent; the caller tells the user
+    Unknown,     // not a parameter the windows may write (none of the catalogue's, or a
+                 // read-only one): nothing stored, nothing sent
     NotSent,     // nothing stored: no drive is read back (not connected, a connection being
                  // set up, a lost link)
     Queued,      // stored; it goes out in its turn

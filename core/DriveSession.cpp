@@ -288,8 +288,8 @@ PollRegistration DriveSession::RegisterPoll(PollKind kind, std::function<void()>
 
 // ---------------------------------------------------------------- requests
 
-WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode mode) {
-    const WriteOutcome outcome = requests_.Write(id, value, range, mode);
+WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, WriteMode mode) {
+    const WriteOutcome outcome = requests_.Write(id, value, mode);
     if (outcome == WriteOutcome::Queued) Written(state_.lists.WriteParamList(id));
     return outcome;
 }

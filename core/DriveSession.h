@@ -87,8 +87,7 @@ public:
     const ParameterMirror& Mirror() const override { return state_.mirror; }
     uint8_t Language() const override { return state_.settings.LanguageIndex; }
     UiPrompt& Prompt() override { return prompt_; }
-    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range,
-                                WriteMode mode = WriteMode::IfChanged) override;
+    WriteOutcome WriteParameter(uint16_t id, int64_t value, WriteMode mode = WriteMode::IfChanged) override;
     RequestId Run(DriveCommand command, std::initializer_list<StoredValue> values = {}) override;
     NotTaken WhyNotTaken() const override { return requests_.WhyNotTaken(); }
     PollRegistration RegisterPoll(PollKind kind, std::function<void()> onPolled) override;

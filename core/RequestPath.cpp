@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Deferred.h"
+#include "core/ParameterCatalogue.h"
 #include "core/Session.h"
 
 namespace ordalis {
@@ -57,11 +58,15 @@ NotTaken RequestPath::WhyNotTaken() const {
 
 // ---------------------------------------------------------------- Lev2Queue requests
 
-WriteOutcome RequestPath::Write(uint16_t id, int64_t value, ValueRange range, WriteMode mode) {
+WriteOutcome RequestPath::Write(uint16_t id, int64_t value, WriteMode mode) {
+    // Whoever asks, the catalogue decides what may be written: a window's own check only
+    // chooses its message.
     const ParamInfo* p = FindParameter(id);
-    if (!p || p->Type == ParamType::Text) return WriteOutcome::Unknown;
+    const CatalogueEntry* entry = FindCatalogueEntry(id);
+    if (!p || p->Type == ParamType::Text || !entry || entry->access == ParamAccess::ReadOnly)
+        return WriteOutcome::Unknown;
     if (mode == WriteMode::IfChanged && MirrorValue(id) == value) return WriteOutcome::Unchanged;
-    if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
+    if (!InRange(*entry, value)) return WriteOutcome::OutOfRange;
     // A write that cannot go out is not stored either: the mirror keeps matching the drive.
     if (!hooks_.ready()) return WriteOutcome::NotSent;
     const int64_t prior = MirrorValue(id);

@@ -65,8 +65,9 @@ public:
     RequestPath& operator=(const RequestPath&) = delete;
 
     // --- Lev2Queue
-    // Compare with the mirror (IfChanged), range-check, store, then write in its turn.
-    WriteOutcome Write(uint16_t id, int64_t value, ValueRange range, WriteMode mode = WriteMode::IfChanged);
+    // Compare with the mirror (IfChanged), check against the parameter catalogue, store,
+    // then write in its turn.
+    WriteOutcome Write(uint16_t id, int64_t value, WriteMode mode = WriteMode::IfChanged);
     // Reads id in its turn; restored(id) follows a good answer. Not a request of anyone's.
     void ReadBack(uint16_t id);
     // A read of id whose end is told through done.

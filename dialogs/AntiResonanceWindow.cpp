@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
-#include <limits>
 
 #include "core/DriveAccess.h"
+#include "core/ParameterCatalogue.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
 #include "dialogs/CenterOnParent.h"
@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kClientWidth = 517;
 constexpr int kClientHeight = 361;
-constexpr int kRegionMax = 65535;
 constexpr int kRegionTick = 1024;
 
 const TextPair kCaption{"共振抑制", "Anti_Resonance"};
@@ -45,7 +44,6 @@ const TextPair kBadScale{"'%1' 不是有效的刻度值（应为正整数）", "
 
 // The parameters of RzTrackBar1..4.
 constexpr uint16_t kRegionIds[4] = {pid::Res1Amplitude, pid::Res1Phase, pid::Res2Amplitude, pid::Res2Phase};
-constexpr ValueRange kAnyValue{std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
 
 bool HasResonanceCompensation(const std::string& model) {
     return model == "LQ220" || model == "LQ340" || model == "LQ560";
@@ -115,7 +113,9 @@ AntiResonanceWindow::AntiResonanceWindow(DriveAccess& drive, QWidget* parent)
             labels_[i] = MakeLabel(box, QStringLiteral("Label%1").arg(i + 1).toLatin1().constData(), {12, top + 4, 50, 22});
             regionSliders_[i] =
                 MakeSlider(box, QStringLiteral("RzTrackBar%1").arg(i + 1).toLatin1().constData(), {64, top, 340, 32});
-            regionSliders_[i]->setRange(0, kRegionMax);
+            // The slider spans what the parameter takes, so every position is accepted.
+            const ValueRange range = FindCatalogueEntry(kRegionIds[i])->range;
+            regionSliders_[i]->setRange(static_cast<int>(range.min), static_cast<int>(range.max));
             regionSliders_[i]->setTickInterval(kRegionTick);
             regionSliders_[i]->setPageStep(kRegionTick);
             regionEdits_[i] = new QLineEdit(box);
@@ -229,7 +229,7 @@ void AntiResonanceWindow::RegionSliderChange(int index, int position) {
     regionEdits_[static_cast<size_t>(index)]->setText(QString::number(position));
     if (loading_) return;
     // No drive read back: nothing is stored or sent, and the slider shows the drive again.
-    if (drive_.WriteParameter(kRegionIds[index], position, {0, kRegionMax}) == WriteOutcome::NotSent)
+    if (drive_.WriteParameter(kRegionIds[index], position) == WriteOutcome::NotSent)
         Restored(kRegionIds[index]);
 }
 
@@ -280,7 +280,7 @@ void AntiResonanceWindow::SendGenerator() {
 void AntiResonanceWindow::SendSpeed() {
     if (!generatorBox_->isChecked()) return;
     const int32_t value = antires::SpeedToDrive(speedSlider_->value(), reverseBox_->isChecked());
-    if (drive_.WriteParameter(pid::GeneratorSpeed, value, kAnyValue) == WriteOutcome::NotSent)
+    if (drive_.WriteParameter(pid::GeneratorSpeed, value) == WriteOutcome::NotSent)
         Restored(pid::GeneratorSpeed);
 }
 

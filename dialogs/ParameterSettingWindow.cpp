@@ -11,6 +11,7 @@
 
 #include "core/Deferred.h"
 #include "core/FileTexts.h"
+#include "core/ParameterCatalogue.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
 #include "dialogs/NumberEntry.h"
@@ -45,7 +46,7 @@ const TextPair kGainRange{"参数应小于32767!", "Parameter should be less tha
 constexpr uint16_t kIds[7] = {pid::MicroStep, pid::IdleDelay, pid::IdleCurrent, pid::Cp,
                               pid::Ci,        pid::Ls,        pid::Rs};
 enum Box { MicroStepBox, DelayBox, ShareBox, CpBox, CiBox, LsBox, RsBox };
-constexpr int kFullShare = 65535;  // parameter 136 at 100 %
+constexpr int64_t kFullShare = 65535;  // parameter 136 at 100 %
 
 template <typename T>
 T* Named(T* widget, const QString& name) {
@@ -55,6 +56,11 @@ T* Named(T* widget, const QString& name) {
 
 // Parameter 136 as the percent the box shows, rounded up.
 int64_t SharePercent(uint16_t share) { return (int64_t(share) * 100 + kFullShare - 1) / kFullShare; }
+// A percent entry as parameter 136, rounded down; a huge entry saturates, so it fails the
+// range check instead of wrapping.
+int64_t ShareOf(int64_t percent) {
+    return percent > INT64_MAX / kFullShare ? INT64_MAX : percent * kFullShare / 100;
+}
 
 QString Steps(uint16_t microStep) { return QString::number(int64_t(microStep) * 50) + QStringLiteral(" Pulse/rev"); }
 
@@ -214,6 +220,7 @@ bool ParameterSettingWindow::ExitEntry(int index) {
     const uint8_t lang = drive_.Language();
     const ParameterMirror& m = drive_.Mirror();
     const uint16_t id = kIds[index];
+    const CatalogueEntry& entry = *FindCatalogueEntry(id);
     const QString text = edits_[index]->text();
     // A box left as filled is unchanged, also where the drive holds a value its keys cannot
     // type (a negative one): no message, nothing sent.
@@ -221,12 +228,12 @@ bool ParameterSettingWindow::ExitEntry(int index) {
     if (index == LsBox || index == RsBox) {
         const std::optional<DecimalEntry> x = ParseDecimalEntry(text);
         if (!x) return Refuse(NotANumberText(lang, text, true));
-        const int64_t hundredths = x->Scaled(2, DecimalEntry::Rounding::Ceil);
+        const int64_t hundredths = x->Scaled(entry.decimals, DecimalEntry::Rounding::Ceil);
         if (hundredths == m.GetI16(id)) return true;
-        const int64_t low = index == LsBox ? 150 : 50, high = 3000;
-        if (x->CompareTo(low, 2) < 0 || x->CompareTo(high, 2) > 0)
+        // The entry as typed, before it is rounded up: 1.495 is below 1.5.
+        if (x->CompareTo(entry.range.min, entry.decimals) < 0 || x->CompareTo(entry.range.max, entry.decimals) > 0)
             return Refuse((index == LsBox ? kLsRange : kRsRange).Text(lang));
-        return Settled(drive_.WriteParameter(id, hundredths, {low, high}));
+        return Settled(drive_.WriteParameter(id, hundredths));
     }
     const std::optional<int64_t> v = ParseIntegerEntry(text);
     if (!v) return Refuse(NotANumberText(lang, text, false));
@@ -234,12 +241,13 @@ bool ParameterSettingWindow::ExitEntry(int index) {
         case MicroStepBox:
             // 16 bits on the drive: a larger entry would arrive cut.
             if (*v == m.GetU16(id)) return true;
-            if (*v > 0xFFFF) return Refuse(RangeText(lang, QStringLiteral("0"), QStringLiteral("65535")));
-            if (drive_.WriteParameter(id, *v, {0, 0xFFFF}) != WriteOutcome::Queued) return false;
+            if (!InRange(entry, *v))
+                return Refuse(RangeText(lang, ShownValue(entry, entry.range.min), ShownValue(entry, entry.range.max)));
+            if (drive_.WriteParameter(id, *v) != WriteOutcome::Queued) return false;
             stepsLabel_->setText(Steps(m.GetU16(id)));
             return true;
         case DelayBox: {
-            const WriteOutcome outcome = drive_.WriteParameter(id, *v, {0, 3000});
+            const WriteOutcome outcome = drive_.WriteParameter(id, *v);
             if (outcome == WriteOutcome::OutOfRange) return Refuse(kDelayTooLong.Text(lang));
             return Settled(outcome);
         }
@@ -247,11 +255,11 @@ bool ParameterSettingWindow::ExitEntry(int index) {
             // Unchanged when the entry is what the box shows for the drive's value: shown
             // rounded up, stored rounded down, 32768 shows 51 and an entry of 50 writes 32767.
             if (*v == SharePercent(m.GetU16(id))) return true;
-            if (*v > 100) return Refuse(kInputError.Text(lang));
-            return Settled(drive_.WriteParameter(id, *v * kFullShare / 100, {0, kFullShare}));
+            if (!InRange(entry, ShareOf(*v))) return Refuse(kInputError.Text(lang));
+            return Settled(drive_.WriteParameter(id, ShareOf(*v)));
         case CpBox:
         case CiBox: {
-            const WriteOutcome outcome = drive_.WriteParameter(id, *v, {0, 32767});
+            const WriteOutcome outcome = drive_.WriteParameter(id, *v);
             if (outcome == WriteOutcome::OutOfRange) return Refuse(kGainRange.Text(lang));
             return Settled(outcome);
         }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/ParameterCatalogue.h"
 #include "core/TextPair.h"
 #include "core/UiPrompt.h"
 #include "dialogs/NumberEntry.h"
@@ -44,8 +45,6 @@ constexpr OptionRadio kOptionRadios[4] = {{PulseOptionBit::FallingEdge, false},
                                           {PulseOptionBit::ForwardOnLow, false},
                                           {PulseOptionBit::ForwardOnLow, true}};
 constexpr int kOptionChecks[2] = {PulseOptionBit::MicroStep, PulseOptionBit::Smoothing};
-
-constexpr int64_t kSmoothingMax = 65535;  // 6553.5 ms in 0.1 ms
 
 template <typename T>
 T* Named(T* widget, const QString& name) {
@@ -166,7 +165,7 @@ void PulseInputWindow::FillControls(bool smoothingBox) {
 
 void PulseInputWindow::PulseModeChosen(int radio, bool checked) {
     if (!checked || loading_) return;
-    drive_.WriteParameter(pid::PulseMode, kPulseModes[radio], {0, 0xFFFF});
+    drive_.WriteParameter(pid::PulseMode, kPulseModes[radio]);
 }
 
 // The other bits of parameter 99 stay as the mirror holds them.
@@ -175,7 +174,7 @@ void PulseInputWindow::OptionBitChosen(int bit, bool set) {
     const uint16_t options = drive_.Mirror().GetU16(pid::PulseOptions);
     const uint16_t mask = static_cast<uint16_t>(1u << bit);
     const uint16_t value = set ? (options | mask) : (options & ~mask);
-    drive_.WriteParameter(pid::PulseOptions, value, {0, 0xFFFF});
+    drive_.WriteParameter(pid::PulseOptions, value);
 }
 
 // The time constant in ms with one decimal; parameter 98 holds tenths, ties to even.
@@ -193,10 +192,12 @@ void PulseInputWindow::SmoothingExit() {
     // elsewhere later refills it, and leaving it does not write the entry over that.
     if (x->ScaledEquals(1, drive_.Mirror().GetU16(pid::Smoothing))) return smoothing_->setModified(false);
     const int64_t tenths = x->Scaled(1, DecimalEntry::Rounding::HalfEven);
-    const WriteOutcome outcome = drive_.WriteParameter(pid::Smoothing, tenths, {0, kSmoothingMax});
+    const WriteOutcome outcome = drive_.WriteParameter(pid::Smoothing, tenths);
     if (Settled(outcome)) smoothing_->setModified(false);
-    if (outcome == WriteOutcome::OutOfRange)
-        drive_.Prompt().ShowText(RangeText(lang, QStringLiteral("0"), ShortestDecimal(kSmoothingMax, 1)));
+    if (outcome == WriteOutcome::OutOfRange) {
+        const CatalogueEntry& entry = *FindCatalogueEntry(pid::Smoothing);
+        drive_.Prompt().ShowText(RangeText(lang, ShownValue(entry, entry.range.min), ShownValue(entry, entry.range.max)));
+    }
 }
 
 QWidget* CreatePulseInputWindow(DriveAccess& drive, QWidget* parent) { return new PulseInputWindow(drive, parent); }

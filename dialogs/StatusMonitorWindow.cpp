@@ -18,10 +18,6 @@
 namespace ordalis {
 
 namespace {
-constexpr ValueRange kAnyStatus{0, 0xFFFF};
-}  // namespace
-
-namespace {
 
 struct FaultRow {
     const char* label;
@@ -178,10 +174,10 @@ void StatusMonitorWindow::UpdateStatus() {
 // The LEDs follow once a later poll has read the status word back.
 void StatusMonitorWindow::FreeMotor() {
     const uint16_t status = drive_.Mirror().GetU16(pid::StatusWord);
-    drive_.WriteParameter(pid::StatusWord, status | (1u << StatusBit::SoftwareDisable), kAnyStatus, WriteMode::Always);
+    drive_.WriteParameter(pid::StatusWord, status | (1u << StatusBit::SoftwareDisable), WriteMode::Always);
 }
 
-void StatusMonitorWindow::ClearFaults() { drive_.WriteParameter(pid::StatusWord, 0, kAnyStatus, WriteMode::Always); }
+void StatusMonitorWindow::ClearFaults() { drive_.WriteParameter(pid::StatusWord, 0, WriteMode::Always); }
 
 void StatusMonitorWindow::showEvent(QShowEvent* event) {
     DriveWindow::showEvent(event);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/DriveAccess.h"
+#include "core/ParameterCatalogue.h"
 #include "core/UiPrompt.h"
 #include "model/ParameterMirror.h"
 #include "scope/ScopeTexts.h"
@@ -35,9 +36,6 @@ const std::array<GainEdit, 10> kGainEdits = {{
 }};
 
 namespace {
-
-constexpr ValueRange kGainRange{-32768, 32767};
-constexpr ValueRange kLimitRange{0, 65535};
 
 QWidget* Page(QTabWidget* tabs, const char* name) {
     auto* page = new QWidget(tabs);
@@ -182,10 +180,11 @@ void ScopeGains::EditExit(int i) {
     if (!ok) {
         message = kNotInteger.Text(lang).arg(text);
     } else {
-        const ValueRange range = e.isSigned ? kGainRange : kLimitRange;
-        const WriteOutcome outcome = drive_.WriteParameter(e.id, v, range);
-        if (outcome == WriteOutcome::OutOfRange)
+        const WriteOutcome outcome = drive_.WriteParameter(e.id, v);
+        if (outcome == WriteOutcome::OutOfRange) {
+            const ValueRange range = FindCatalogueEntry(e.id)->range;
             message = kOutOfRange.Text(lang).arg(text).arg(range.min).arg(range.max);
+        }
         else if (Settled(outcome))
             edit->setModified(false);
     }

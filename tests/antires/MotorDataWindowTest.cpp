@@ -66,7 +66,7 @@ TEST_F(MotorData, NoAnswerKeepsTheEarlierTextsAndOpensTheFailureDialog) {
 }
 
 TEST_F(MotorData, AReadAskedWhileAnotherWriteIsOnItsWayGoesOutAfterIt) {
-    ASSERT_EQ(drive.WriteParameter(pid::Cp, 5, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive.WriteParameter(pid::Cp, 5), WriteOutcome::Queued);
     Show();
     EXPECT_EQ(Sent(), Sends{"D0=5"});
     Answer();

@@ -75,8 +75,8 @@ TEST_F(RequestPathTest, EveryRequestEndsOnceDoneRefusedNoAnswerOrDropped) {
 // A file loaded after slider moves: the file's values are the last asked for, so they are
 // what the drive and the mirror end with.
 TEST_F(RequestPathTest, AFilesWriteBackSupersedesWritesOfItsParameters) {
-    ASSERT_EQ(drive.WriteParameter(pid::Res1Amplitude, 5, {0, 65535}), WriteOutcome::Queued);
-    ASSERT_EQ(drive.WriteParameter(pid::Res1Phase, 300, {0, 65535}), WriteOutcome::Queued);
+    ASSERT_EQ(drive.WriteParameter(pid::Res1Amplitude, 5), WriteOutcome::Queued);
+    ASSERT_EQ(drive.WriteParameter(pid::Res1Phase, 300), WriteOutcome::Queued);
     EXPECT_EQ(Sent(), Sends{"D131=5"});
     session.mirror.SetU16(pid::Res1Amplitude, 1310);  // as the file's values are applied
     session.mirror.SetU16(pid::Res1Phase, 1320);

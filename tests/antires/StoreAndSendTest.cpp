@@ -9,7 +9,7 @@ namespace {
 using DriveCommands = DriveWindowTest;
 
 TEST_F(DriveCommands, StoresAndSendsInTurnOrStoresNothing) {
-    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 7, {0, 65535}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 7), WriteOutcome::Queued);
     EXPECT_EQ(Sent(), Sends{"D131=7"});
     // The Lev2Queue is busy with that write: the command waits, its values stored.
     EXPECT_NE(drive.Run(DriveCommand::Generator, {{pid::GeneratorSpeed, -40000}, {pid::WorkMode, WorkModeGeneratorOn}}),
@@ -23,7 +23,7 @@ TEST_F(DriveCommands, StoresAndSendsInTurnOrStoresNothing) {
     Answer();
 
     Silence();  // the poll's watchdog is resting: a lost link by a request of ours
-    drive.WriteParameter(pid::Res1Amplitude, 9, {0, 65535});
+    drive.WriteParameter(pid::Res1Amplitude, 9);
     Silence();
     ASSERT_TRUE(session.link.IsLinkLost());
     EXPECT_EQ(drive.Run(DriveCommand::Generator, {{pid::GeneratorSpeed, 5}, {pid::WorkMode, WorkModeGeneratorOff}}), 0u);

@@ -8,6 +8,7 @@
 
 #include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
+#include "core/ParameterCatalogue.h"
 #include "core/UiPrompt.h"
 #include "model/CommandLists.h"
 
@@ -72,8 +73,11 @@ public:
     const ParameterMirror& Mirror() const override { return mirror; }
     uint8_t Language() const override { return language; }
     UiPrompt& Prompt() override { return *prompt; }
-    WriteOutcome WriteParameter(uint16_t id, int64_t value, ValueRange range, WriteMode) override {
-        if (value < range.min || value > range.max) return WriteOutcome::OutOfRange;
+    // Refuses what the session's request path refuses: the catalogue decides.
+    WriteOutcome WriteParameter(uint16_t id, int64_t value, WriteMode) override {
+        const CatalogueEntry* entry = FindCatalogueEntry(id);
+        if (!entry || entry->access == ParamAccess::ReadOnly) return WriteOutcome::Unknown;
+        if (!InRange(*entry, value)) return WriteOutcome::OutOfRange;
         log.push_back("write " + std::to_string(id) + "=" + std::to_string(value));
         return WriteOutcome::Queued;
     }

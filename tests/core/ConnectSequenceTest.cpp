@@ -102,7 +102,7 @@ TEST_F(ConnectorTest, NothingButTheWakeUpByteGoesOutAt110Baud) {
     drive.ConnectDrive(1, 9600, 1);
     EXPECT_FALSE(drive.IsPolling());
     EXPECT_EQ(drive.Run(DriveCommand::AutoTune), 0u);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::NotSent);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200), WriteOutcome::NotSent);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 0);
     drive.RdErrorIntvalTimer();
     Run(159);

@@ -202,23 +202,23 @@ TEST_F(DriveSessionTest, WriteParameterComparesChecksStoresAndQueues) {
     bus.drives = {{1}};
     ConnectReady();
     session.mirror.SetI16(pid::Cp, 1000);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1000, {0, 32767}), WriteOutcome::Unchanged);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 40000, {0, 32767}), WriteOutcome::OutOfRange);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1000), WriteOutcome::Unchanged);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 40000), WriteOutcome::OutOfRange);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1000);
-    EXPECT_EQ(drive.WriteParameter(pid::ModelName, 1, {0, 1}), WriteOutcome::Unknown);
+    EXPECT_EQ(drive.WriteParameter(pid::ModelName, 1), WriteOutcome::Unknown);
     EXPECT_TRUE(port.written.empty());
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200), WriteOutcome::Queued);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1200);
     // A second write while the first is on its way goes out after it; any write after a
     // lost link is neither stored nor sent: the mirror keeps matching the drive.
-    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50), WriteOutcome::Queued);
     Run(10);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"D0@1", "D1@1"}));
     bus.drives.clear();
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300), WriteOutcome::Queued);
     Run(1000);
     ASSERT_TRUE(session.link.IsLinkLost());
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1400, {0, 32767}), WriteOutcome::NotSent);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1400), WriteOutcome::NotSent);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1300);
     EXPECT_EQ(drive.SaveEeprom(session.lists.EepromSaveList), 0u);
 }

@@ -25,12 +25,12 @@ protected:
 
 TEST_F(ParameterWriteTest, WritesWhileTheQueueIsBusyGoOutOnceWithTheLatestValue) {
     // Used to be dropped: the window and the mirror showed 1300, the drive kept 1200.
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ci, 60, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200, {150, 3000}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200, {150, 3000}), WriteOutcome::Unchanged);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 60), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200), WriteOutcome::Unchanged);
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1300);
     EXPECT_EQ(session.mirror.GetI16(pid::Ci), 60);
     Run(200);
@@ -41,9 +41,37 @@ TEST_F(ParameterWriteTest, WritesWhileTheQueueIsBusyGoOutOnceWithTheLatestValue)
     EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
+// Used to take whatever range the caller passed: with no window check in front, Ls = 10
+// (0.1 mH) went to the drive. Every write is checked against the parameter catalogue.
+TEST_F(ParameterWriteTest, TheRequestPathRefusesWhatTheCatalogueRefuses) {
+    const struct {
+        uint16_t id;
+        int64_t value;
+        WriteOutcome outcome;
+    } cases[] = {
+        {pid::Ls, 10, WriteOutcome::OutOfRange},        {pid::Cp, -5, WriteOutcome::OutOfRange},
+        {pid::PulseMode, 3, WriteOutcome::OutOfRange},  // not one of the modes
+        {pid::SerialNumber, 7, WriteOutcome::Unknown},  // read-only
+        {pid::Ls, 150, WriteOutcome::Queued},           {pid::StatusWord, 0x41, WriteOutcome::Queued},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + "=" + std::to_string(c.value));
+        const uint16_t before = session.mirror.GetU16(c.id);
+        EXPECT_EQ(drive.WriteParameter(c.id, c.value), c.outcome);
+        if (c.outcome == WriteOutcome::Queued) {
+            expected.push_back("D" + std::to_string(c.id) + "=" + std::to_string(c.value));
+        } else {
+            EXPECT_EQ(session.mirror.GetU16(c.id), before) << "nothing stored";
+        }
+    }
+    Run(200);
+    EXPECT_EQ(Frames(port), expected);
+}
+
 TEST_F(ParameterWriteTest, AWriteWaitsForAnotherWindowsRequest) {
     ASSERT_NE(drive.Run(DriveCommand::MotorRead), 0u);
-    EXPECT_EQ(drive.WriteParameter(pid::MicroStep, 16, {0, 65535}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::MicroStep, 16), WriteOutcome::Queued);
     Run(300);
     EXPECT_EQ(Frames(port), (std::vector<std::string>{"C127", "C128", "C129", "C130", "D135=16"}));
 }
@@ -70,7 +98,7 @@ TEST_F(ParameterWriteTest, ARefusedWriteIsReportedPutBackAndReadBack) {
             restored.push_back(session.mirror.GetU16(id));
         });
         const size_t from = port.written.size();
-        EXPECT_EQ(drive.WriteParameter(pid::MicroStep, 16, {0, 65535}), WriteOutcome::Queued);
+        EXPECT_EQ(drive.WriteParameter(pid::MicroStep, 16), WriteOutcome::Queued);
         EXPECT_EQ(session.mirror.GetU16(pid::MicroStep), 16);
         d.values[pid::MicroStep] = {40, 0};  // what the drive holds, told by the read-back
         Run(300);
@@ -112,8 +140,8 @@ TEST_F(ParameterWriteTest, RefusalTextNamesParameterAndCodeInBothLanguages) {
 
 TEST_F(ParameterWriteTest, AlwaysWritesEvenAnEqualValue) {
     session.mirror.SetU16(pid::StatusWord, 0);
-    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0x41, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0, WriteMode::Always), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::StatusWord, 0x41, WriteMode::Always), WriteOutcome::Queued);
     Run(100);
     EXPECT_EQ(Frames(port), (std::vector<std::string>{"D137=0", "D137=65"}));
 }
@@ -127,9 +155,9 @@ TEST_F(ParameterWriteTest, APollAnswerDoesNotUndoAWaitingWrite) {
     // Other requests go first, so the write waits while the poll reads Cp (one poll record
     // goes out between two requests).
     ASSERT_NE(drive.Run(DriveCommand::MotorRead), 0u);
-    EXPECT_EQ(drive.WriteParameter(pid::Ci, 60, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 60), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ls, 200), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200), WriteOutcome::Queued);
     drive.RdErrorIntvalTimer();
     Run(300);
     const auto frames = Frames(port);
@@ -142,9 +170,9 @@ TEST_F(ParameterWriteTest, APollAnswerDoesNotUndoAWaitingWrite) {
 }
 
 TEST_F(ParameterWriteTest, ANewConnectionOrALostLinkDropsWaitingWrites) {
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50, {0, 32767}), WriteOutcome::Queued);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300, {0, 32767}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1200), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 50), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1300), WriteOutcome::Queued);
     bus.drives.clear();  // the first write's answer is already on its way
     Run(1000);
     EXPECT_TRUE(session.link.IsLinkLost());
@@ -154,7 +182,7 @@ TEST_F(ParameterWriteTest, ANewConnectionOrALostLinkDropsWaitingWrites) {
 
     bus.drives = {{1}};
     drive.ConnectDrive(1, 9600, 1);
-    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1400, {0, 32767}), WriteOutcome::NotSent);
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 1400), WriteOutcome::NotSent);
     EXPECT_TRUE(drive.WritesIdle());
 }
 

@@ -140,7 +140,7 @@ TEST_F(DialogsSim, OtherFaultCodeAndItsClearing) {
     StatusMonitorWindow window(*drive, nullptr);
     Show(window);
     // A fault that appears while connected: written here as the drive would raise it.
-    ASSERT_EQ(drive->WriteParameter(pid::StatusWord, 0x0800, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::StatusWord, 0x0800, WriteMode::Always), WriteOutcome::Queued);
     ASSERT_TRUE(RunUntil([&] { return window.FaultLed(8)->Color() == Led::kRed; })) << sim->Output();
     EXPECT_EQ(window.FaultCodeLabel()->text(), "0000");
     Click(window.findChild<QPushButton*>("Button3"));
@@ -173,7 +173,7 @@ TEST_F(DialogsSim, ParameterBoxesAndAutoTune) {
     ASSERT_TRUE(RunUntil([&] { return !prompt.messages.isEmpty(); })) << sim->Output();
     EXPECT_EQ(prompt.messages, QStringList{"Come back Error code 000B"});
     prompt.messages.clear();
-    ASSERT_EQ(drive->WriteParameter(pid::StatusWord, 0x0040, {0, 0xFFFF}, WriteMode::Always), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::StatusWord, 0x0040, WriteMode::Always), WriteOutcome::Queued);
     ASSERT_TRUE(Settled());
     tune->click();
     ASSERT_TRUE(RunUntil([&] { return !prompt.messages.isEmpty(); })) << sim->Output();

@@ -18,7 +18,7 @@ protected:
         QObject::connect(&eeprom, &EepromSave::NotSavedChanged, [this](bool b) { changes.push_back(b); });
     }
     void Write(uint16_t id, int64_t value) {
-        ASSERT_EQ(drive.WriteParameter(id, value, {-32768, 65535}), WriteOutcome::Queued);
+        ASSERT_EQ(drive.WriteParameter(id, value), WriteOutcome::Queued);
         Pump();
     }
 };

@@ -34,14 +34,14 @@ protected:
 TEST_F(FileActionsApp, StatusBarTellsOfUnsavedWorkInTheCurrentLanguage) {
     Connect();
     EXPECT_FALSE(NotSaved()->isVisibleTo(win.get()));
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500), WriteOutcome::Queued);
     AnswerAll();
     EXPECT_TRUE(NotSaved()->isVisibleTo(win.get()));
     EXPECT_EQ(NotSaved()->text(), QStringLiteral("参数未保存到EEPROM"));
     Find<QToolButton>("TB_SaveEep")->click();
     AnswerAll();
     EXPECT_FALSE(NotSaved()->isVisibleTo(win.get()));
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1600, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1600), WriteOutcome::Queued);
     AnswerAll();
     Find("English1")->trigger();
     QApplication::processEvents();
@@ -51,7 +51,7 @@ TEST_F(FileActionsApp, StatusBarTellsOfUnsavedWorkInTheCurrentLanguage) {
 // Used to check only that nothing was asked with nothing unsaved.
 TEST_F(FileActionsApp, CloseAsksWhileUnsaved) {
     Connect();
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500), WriteOutcome::Queued);
     AnswerAll();
     QString question;
     QStringList buttons;
@@ -80,7 +80,7 @@ TEST_F(FileActionsApp, CloseAsksWhileUnsaved) {
 
 TEST_F(FileActionsApp, CloseQuestionCancelStaysNoCloses) {
     Connect();
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500), WriteOutcome::Queued);
     AnswerAll();
     Answer(QMessageBox::Cancel);
     win->close();
@@ -95,7 +95,7 @@ TEST_F(FileActionsApp, CloseQuestionCancelStaysNoCloses) {
 
 TEST_F(FileActionsApp, CloseQuestionYesSavesThenCloses) {
     Connect();
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500), WriteOutcome::Queued);
     AnswerAll();
     Answer(QMessageBox::Yes);
     win->close();
@@ -117,7 +117,7 @@ class ClosingSaveEnds : public FileActionsApp, public ::testing::WithParamInterf
 // the user's own save after the reconnect closed the program without a question.
 TEST_P(ClosingSaveEnds, ALaterSaveDoesNotClose) {
     Connect();
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1500), WriteOutcome::Queued);
     AnswerAll();
     Answer(QMessageBox::Yes);
     win->close();
@@ -136,7 +136,7 @@ TEST_P(ClosingSaveEnds, ALaterSaveDoesNotClose) {
     ReadBack("LQ340");
     win->progressWindow()->Timer1Timer();
     AnswerAll();
-    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1600, {0, 32767}), WriteOutcome::Queued);
+    ASSERT_EQ(drive->WriteParameter(pid::Cp, 1600), WriteOutcome::Queued);
     Find<QToolButton>("TB_SaveEep")->click();
     const auto sent = AnswerAll();
     ASSERT_FALSE(sent.empty());

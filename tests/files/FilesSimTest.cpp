@@ -202,7 +202,7 @@ TEST_F(FilesSim, RefusedRecordLeavesTheLastValueKnownToTheDrive) {
               QStringList{Text(*session, FileTexts::kWriteBackFailed).arg(ParameterNumberAndName(0, pid::Res1Amplitude))});
     ASSERT_TRUE(WaitUntil([&] { return drive->WritesIdle(); })) << "the read-back of 131 ended";
     EXPECT_EQ(session->mirror.GetU16(pid::Res1Amplitude), known);
-    EXPECT_EQ(drive->WriteParameter(pid::Res1Amplitude, inFile, {0, 65535}), WriteOutcome::Queued);
+    EXPECT_EQ(drive->WriteParameter(pid::Res1Amplitude, inFile), WriteOutcome::Queued);
 }
 
 TEST_F(FilesSim, FileDialogsAddTheExtensionAndReportBadFiles) {

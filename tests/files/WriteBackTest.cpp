@@ -114,7 +114,7 @@ TEST_P(WriteBackPerModel, RefusedRecordIsReadBackAndShowsTheDrivesValue) {
     EXPECT_EQ(session.mirror.GetU16(pid::Res2Amplitude), 109) << "a record written keeps the file's value";
     EXPECT_TRUE(drive.IsPolling());
     EXPECT_EQ(BuildParameterFile(session.mirror, 0)[20], 500 & 0xFF) << "a file saved now holds the drive's value";
-    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 108, {0, 65535}), WriteOutcome::Queued);
+    EXPECT_EQ(drive.WriteParameter(pid::Res1Amplitude, 108), WriteOutcome::Queued);
 }
 
 TEST_F(WriteBackTest, LastRecordRefusedForeverIsWrittenTwiceThenReported) {

@@ -30,8 +30,8 @@ const BoxRule kBoxes[] = {
     {"TForm5", "Edit10", Syntax::Int32, 0, -32768, 32767},
     {"TForm5", "Edit11", Syntax::Int32, 0, -32768, 32767},
     {"TForm5", "Edit12", Syntax::Int32, 0, -32768, 32767},
-    {"TForm5", "Edit13", Syntax::Int32, 0, -32768, 32767},
-    {"TForm5", "Edit14", Syntax::Int32, 0, -32768, 32767},
+    {"TForm5", "Edit13", Syntax::Int32, 0, 0, 32767},  // Cp, as in the parameter window
+    {"TForm5", "Edit14", Syntax::Int32, 0, 0, 32767},  // Ci
     {"TForm5", "Edit15", Syntax::Int32, 0, 0, 65535},
     {"TForm5", "Edit16", Syntax::Int32, 0, 0, 65535},
     {"TForm5", "Edit17", Syntax::Int32, 0, 0, 65535},
@@ -53,8 +53,8 @@ const WireRule kWires[] = {
     {"TForm5", pid::Vff, false, -32768, 32767},
     {"TForm5", pid::Vp, false, -32768, 32767},
     {"TForm5", pid::Vi, false, -32768, 32767},
-    {"TForm5", pid::Cp, false, -32768, 32767},
-    {"TForm5", pid::Ci, false, -32768, 32767},
+    {"TForm5", pid::Cp, false, 0, 32767},
+    {"TForm5", pid::Ci, false, 0, 32767},
     {"TForm5", pid::Res1Amplitude, true, 0, 65535},
     {"TForm5", pid::Res1Phase, true, 0, 65535},
     {"TForm5", pid::Res2Amplitude, true, 0, 65535},

@@ -74,6 +74,41 @@ TEST_F(GainsTest, OutOfRangeIsRefusedWithTheRange) {
     }
 }
 
+// Used to take Cp = -5 (the gain page allowed -32768…32767 for all six gains) while the
+// parameter-setting window refused it: one parameter had two ranges. Pasted text passes
+// the key filter, so a sign can reach the edit.
+TEST_F(GainsTest, EachGainTakesItsParameterRange) {
+    Show(1);
+    drive.Take();
+    const struct {
+        const char* edit;
+        const char* text;
+        const char* message;  // "": written
+    } cases[] = {
+        {"Edit13", "-5", "-5 is out of range 0…32767"},
+        {"Edit14", "-1", "-1 is out of range 0…32767"},
+        {"Edit11", "-32768", ""},
+        {"Edit9", "-32768", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        prompt.messages.clear();
+        QLineEdit* e = Find<QLineEdit>(c.edit);
+        e->clear();
+        e->insert(QString::fromLatin1(c.text));
+        Leave(c.edit);
+        const std::vector<std::string> sent = drive.Take();
+        if (*c.message) {
+            EXPECT_EQ(prompt.messages, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(sent.empty());
+        } else {
+            EXPECT_TRUE(prompt.messages.isEmpty());
+            const uint16_t id = kGainEdits[static_cast<size_t>(Index(c.edit))].id;
+            EXPECT_EQ(sent, std::vector<std::string>{"write " + std::to_string(id) + "=" + c.text});
+        }
+    }
+}
+
 TEST_F(GainsTest, FilledFromTheReadBackSignedAndUnsigned) {
     drive.mirror.SetI16(pid::Pp, -5);
     drive.mirror.SetI16(pid::Cp, 1200);
