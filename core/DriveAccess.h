@@ -56,6 +56,13 @@ public:
     // turn; RequestDone tells how it ended. 0 when it was not taken (see WhyNotTaken).
     virtual RequestId Run(DriveCommand command, std::initializer_list<StoredValue> values = {}) = 0;
     virtual NotTaken WhyNotTaken() const = 0;
+    // A write whose end RequestDone tells, for a window that shows each result itself: sent
+    // even when the mirror holds the value; a refusal is not reported to the user (the
+    // value is put back and read back, ValueRestored follows). 0 when it was not taken
+    // (see WhyNotTaken) or the catalogue does not accept the value.
+    virtual RequestId WriteRequest(uint16_t id, int64_t value) = 0;
+    // A read in its turn; RequestDone tells its end, the mirror then holds the drive's value.
+    virtual RequestId ReadRequest(uint16_t id) = 0;
     // While the registration lives, every status poll includes the kind's reads and
     // onPolled runs after each completed cycle that read them.
     virtual PollRegistration RegisterPoll(PollKind kind, std::function<void()> onPolled) = 0;

@@ -294,6 +294,12 @@ WriteOutcome DriveSession::WriteParameter(uint16_t id, int64_t value, WriteMode 
     return outcome;
 }
 
+RequestId DriveSession::WriteRequest(uint16_t id, int64_t value) {
+    const RequestId request = requests_.WriteRequest(id, value);
+    if (request != 0) Written(state_.lists.WriteParamList(id));
+    return request;
+}
+
 RequestId DriveSession::Run(DriveCommand command, std::initializer_list<StoredValue> values) {
     const CommandLists& lists = state_.lists;
     const CommandList& list = command == DriveCommand::AutoTune    ? lists.AutoTuneList

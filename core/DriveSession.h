@@ -90,6 +90,8 @@ public:
     WriteOutcome WriteParameter(uint16_t id, int64_t value, WriteMode mode = WriteMode::IfChanged) override;
     RequestId Run(DriveCommand command, std::initializer_list<StoredValue> values = {}) override;
     NotTaken WhyNotTaken() const override { return requests_.WhyNotTaken(); }
+    RequestId WriteRequest(uint16_t id, int64_t value) override;
+    RequestId ReadRequest(uint16_t id) override { return requests_.Read(id); }
     PollRegistration RegisterPoll(PollKind kind, std::function<void()> onPolled) override;
     bool GeneratorRunning() const override { return generatorRunning_; }
     uint8_t Address() const override { return state_.link.SlaveAddress; }

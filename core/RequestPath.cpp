@@ -118,6 +118,25 @@ RequestId RequestPath::Read(uint16_t id) {
     return Take(std::move(job));
 }
 
+RequestId RequestPath::WriteRequest(uint16_t id, int64_t value) {
+    const ParamInfo* p = FindParameter(id);
+    const CatalogueEntry* entry = FindCatalogueEntry(id);
+    if (!p || p->Type == ParamType::Text || !entry || entry->access == ParamAccess::ReadOnly) return 0;
+    if (!InRange(*entry, value) || !hooks_.ready()) return 0;
+    // A write of the parameter still waiting would go out after this one with an older
+    // value: this request takes its place and its value.
+    const auto waiting = std::find_if(jobs_.begin(), jobs_.end(),
+                                      [&](const Job& j) { return j.kind == JobKind::Write && j.id == id && !j.request; });
+    Job job{JobKind::Write};
+    job.id = id;
+    job.value = value;
+    job.prior = waiting != jobs_.end() ? waiting->prior : MirrorValue(id);
+    job.callerReports = true;
+    if (waiting != jobs_.end()) jobs_.erase(waiting);
+    Store(id, value);
+    return Take(std::move(job));
+}
+
 RequestId RequestPath::Command(const CommandList& list, std::vector<StoredValue> values) {
     if (list.Count <= 0 || !hooks_.ready()) return 0;
     Job job{JobKind::Command};
@@ -260,7 +279,7 @@ void RequestPath::WriteDone(const Job& job, const RequestResult& result) {
             jobs_.push_back(std::move(read));
         }
     }
-    if (hooks_.writeRefused) hooks_.writeRefused(result);
+    if (hooks_.writeRefused && !job.callerReports) hooks_.writeRefused(result);
 }
 
 void RequestPath::CommandDone(const Job& job, const RequestResult& result) {

@@ -72,6 +72,11 @@ public:
     void ReadBack(uint16_t id);
     // A read of id whose end is told through done.
     RequestId Read(uint16_t id);
+    // A write of id whose end is told through done, sent even when the mirror holds the
+    // value already. Its caller reports a refusal: the value is put back and read back as
+    // after any refused write, without the session's own message. 0 when it was not taken
+    // (no drive read back) or the catalogue does not accept the value.
+    RequestId WriteRequest(uint16_t id, int64_t value);
     // The list's records go out in its turn with the values stored into the mirror first
     // (again just before it is sent, so a poll answer cannot change what it writes). When
     // the drive refuses it, the values are put back, reported and read back, as a refused
@@ -125,6 +130,7 @@ private:
         std::vector<StoredValue> priors;  // command: the mirror's values before it stored
         bool afterWriteBack = false;
         bool superseded = false;     // write: a file's write-back writes the parameter after it
+        bool callerReports = false;  // write: a refusal is the caller's to tell
     };
 
     void Pump();

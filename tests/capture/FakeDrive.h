@@ -83,6 +83,8 @@ public:
     }
     RequestId Run(DriveCommand, std::initializer_list<StoredValue>) override { return 0; }
     NotTaken WhyNotTaken() const override { return whyNot; }
+    RequestId WriteRequest(uint16_t, int64_t) override { return 0; }
+    RequestId ReadRequest(uint16_t) override { return 0; }
     PollRegistration RegisterPoll(PollKind, std::function<void()>) override { return {}; }
     bool GeneratorRunning() const override { return false; }
     uint8_t Address() const override { return 1; }

@@ -2,6 +2,7 @@
 // drive refuses.
 #include <QObject>
 #include <algorithm>
+#include <map>
 
 #include "core/WriteTexts.h"
 #include "tests/core/CoreFixture.h"
@@ -113,6 +114,43 @@ TEST_F(ParameterWriteTest, ARefusedWriteIsReportedPutBackAndReadBack) {
         EXPECT_TRUE(prompt.messages[0].contains(c.status == Failed ? QStringLiteral("代码 1 ") : QString::number(c.status)));
         EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("135（内部细分数）")));
     }
+}
+
+// A window that shows each result itself (the configuration compare): its write and read
+// end with RequestDone; a refusal is put back and read back but not reported a second time.
+TEST_F(ParameterWriteTest, RequestedWritesAndReadsEndWithTheirOutcome) {
+    std::map<RequestId, RequestResult> ended;
+    QObject watch;
+    QObject::connect(&drive, &DriveAccess::RequestDone, &watch,
+                     [&](RequestId id, const RequestResult& r) { ended[id] = r; });
+    FakeDrive& d = *bus.Find(1);
+    d.refuseWriteId = pid::MicroStep;
+    d.refuseWriteCode = 6;
+    d.values[pid::MicroStep] = {32, 0};
+    session.mirror.SetU16(pid::MicroStep, 32);
+    session.mirror.SetI16(pid::Cp, 900);
+    EXPECT_EQ(drive.WriteParameter(pid::Ci, 77), WriteOutcome::Queued);   // on its way
+    EXPECT_EQ(drive.WriteParameter(pid::Cp, 950), WriteOutcome::Queued);  // waiting: replaced
+    const RequestId cp = drive.WriteRequest(pid::Cp, 1000);
+    const RequestId step = drive.WriteRequest(pid::MicroStep, 16);
+    const RequestId same = drive.WriteRequest(pid::Ci, 77);
+    EXPECT_EQ(drive.WriteRequest(pid::Ls, 10), 0u) << "outside the catalogue's range";
+    EXPECT_EQ(drive.WriteRequest(pid::SerialNumber, 1), 0u) << "read-only";
+    const RequestId read = drive.ReadRequest(pid::Cp);
+    ASSERT_NE(cp, 0u);
+    ASSERT_NE(step, 0u);
+    ASSERT_NE(same, 0u);
+    ASSERT_NE(read, 0u);
+    Run(400);
+    EXPECT_EQ(ended[cp].outcome, Outcome::Done);
+    EXPECT_EQ(ended[step].outcome, Outcome::Refused);
+    EXPECT_EQ(ended[step].code, 6);
+    EXPECT_EQ(ended[same].outcome, Outcome::Done) << "sent although equal";
+    EXPECT_EQ(ended[read].outcome, Outcome::Done);
+    EXPECT_EQ(Frames(port), (std::vector<std::string>{"D1=77", "D0=1000", "D135=16", "D1=77", "C0", "C135"}));
+    EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1000);
+    EXPECT_EQ(session.mirror.GetU16(pid::MicroStep), 32) << "the drive's value again";
+    EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('\n').toStdString();
 }
 
 TEST_F(ParameterWriteTest, RefusalTextNamesParameterAndCodeInBothLanguages) {
