@@ -256,9 +256,9 @@ void Oscope::DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint3
     int count = int(std::min(trace.Values.size(), xs.size()));
     if (count == 0 || !trace.Axis->HasScale()) return;
     // In a zoomed view only the samples inside it and one on each side are folded and
-    // drawn: the rest lies outside the plot area.
+    // drawn: the rest lies outside the plot area. (The per-segment reference draws all.)
     int first = 0;
-    if (XView) {
+    if (XView && Curves == CurveMode::Fast) {
         const double lo = -time.Offset / time.Scale, hi = (r.width - 1 - time.Offset) / time.Scale;
         const double* begin = xs.constData();
         first = std::max(0, int(std::lower_bound(begin, begin + count, lo) - begin) - 1);
