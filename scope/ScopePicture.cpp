@@ -210,6 +210,12 @@ void ScopePicture::PlaceCursorAt(int x) {
     image_w_->update();
 }
 
+void ScopePicture::SetReadOutAxis(const QString& symbol, const QString& unit) {
+    xSymbol_ = symbol;
+    xUnit_ = unit;
+    image_w_->update();
+}
+
 QStringList ScopePicture::ReadOut() const {
     QStringList lines;
     if (!plot_) return lines;
@@ -218,16 +224,36 @@ QStringList ScopePicture::ReadOut() const {
         const QVector<double>& v = plot_->Traces[trace].Values;
         return s >= 0 && s < v.size() ? v[s] : std::nan("");
     };
+    // The reference sample nearest to a place on the horizontal axis.
+    const QVector<double>& rx = plot_->ReferenceX;
+    auto referenceAt = [&](double x) {
+        const auto it = std::lower_bound(rx.begin(), rx.end(), x);
+        int i = std::min(static_cast<int>(it - rx.begin()), static_cast<int>(rx.size()) - 1);
+        if (i > 0 && std::abs(rx[i - 1] - x) <= std::abs(rx[i] - x)) --i;
+        return i;
+    };
     for (int c = 0; c < 2; ++c) {
         if (cursor_[c] < 0) continue;
-        QString line = QStringLiteral("%1: t=%2 s").arg(QChar(u'A' + c)).arg(Value(xs[cursor_[c]]));
+        const QChar name(u'A' + c);
+        QString line = QStringLiteral("%1: %2=%3 %4").arg(name).arg(xSymbol_, Value(xs[cursor_[c]]), xUnit_);
         for (int i = 0; i < 6; ++i)
             if (plot_->TakesPart(i))
                 line += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(valueAt(i, cursor_[c])));
         lines << line;
+        if (rx.isEmpty()) continue;
+        const int r = referenceAt(xs[cursor_[c]]);
+        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(rx[r]), xUnit_);
+        bool any = false;
+        for (int i = 0; i < 6; ++i) {
+            const scope::TraceInfo& t = plot_->Reference[i];
+            if (!t.Axis || r >= t.Values.size()) continue;
+            ref += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(t.Values[r]));
+            any = true;
+        }
+        if (any) lines << ref;
     }
     if (cursor_[0] >= 0 && cursor_[1] >= 0) {
-        QString line = QStringLiteral("B-A: Δt=%1 s").arg(Value(xs[cursor_[1]] - xs[cursor_[0]]));
+        QString line = QStringLiteral("B-A: Δ%1=%2 %3").arg(xSymbol_, Value(xs[cursor_[1]] - xs[cursor_[0]]), xUnit_);
         for (int i = 0; i < 6; ++i)
             if (plot_->TakesPart(i))
                 line += QStringLiteral("  Δ%1=%2").arg(i + 1).arg(Value(valueAt(i, cursor_[1]) - valueAt(i, cursor_[0])));

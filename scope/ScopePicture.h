@@ -58,8 +58,11 @@ public:
     int Cursor(int which) const { return cursor_[which]; }
     void PlaceCursorAt(int x);  // as a click at pixel column x
     void ClearCursors();
-    // The read-out lines as drawn (empty without a cursor).
+    // The read-out lines as drawn (empty without a cursor): per cursor the horizontal
+    // value and each curve's, then the reference's values there, then the differences.
     QStringList ReadOut() const;
+    // The horizontal quantity of the read-out: "t" in "s" (the default), "f" in "Hz".
+    void SetReadOutAxis(const QString& symbol, const QString& unit);
 
     // Context-menu entries; the window fills them (texts by language).
     std::function<void()> OnSaveCsv, OnSavePng;
@@ -94,6 +97,7 @@ private:
     Drag drag_ = Drag::None;
     Qt::MouseButton dragButton_ = Qt::NoButton;
     QPoint dragFrom_, dragTo_;
+    QString xSymbol_ = QStringLiteral("t"), xUnit_ = QStringLiteral("s");
 };
 
 }  // namespace ordalis

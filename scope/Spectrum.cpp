@@ -53,12 +53,12 @@ Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSec
         s.Frequencies[size_t(k)] = k * df;
         s.Amplitudes[size_t(k)] = std::hypot(re, im) * (single ? 1 : 2) / sum;
     }
-    // The highest local maximum from bin 2 on: the window spreads the steady part into
-    // bin 1 at the height of bin 0 (and a sine of one period in the capture is no
-    // frequency to tune by).
+    // The highest local maximum from bin 2 on. The window spreads the steady part into
+    // bin 1 at the height of bin 0, so bin 2 is compared with bin 3 alone (and a sine of
+    // one period in the capture is no frequency to tune by).
     for (int k = 2; k < bins; ++k) {
         const double a = s.Amplitudes[size_t(k)];
-        const bool rising = a >= s.Amplitudes[size_t(k - 1)];
+        const bool rising = k == 2 || a >= s.Amplitudes[size_t(k - 1)];
         const bool falling = k + 1 == bins || a > s.Amplitudes[size_t(k + 1)];
         if (rising && falling && (s.PeakBin < 0 || a > s.Amplitudes[size_t(s.PeakBin)])) s.PeakBin = k;
     }

@@ -56,5 +56,16 @@ TEST(Spectrum, SineOnABinReadsItsAmplitudeLinearAndInDecibels) {
     EXPECT_TRUE(AmplitudeSpectrum({1.0}, interval, SpectrumScale::Linear).Frequencies.empty());
 }
 
+TEST(Spectrum, RippleInTheBinsNextToALargeSteadyPartIsThePeak) {
+    // Used to find no peak at bin 2: the steady part spread into bin 1 stood higher.
+    const int n = 500;
+    const double interval = 50e-6;  // 40 Hz bins; 90 Hz is bin 2.25
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[size_t(i)] = 24 + 0.2 * std::sin(2 * M_PI * 90 * i * interval);
+    const Spectrum s = AmplitudeSpectrum(v, interval, SpectrumScale::Linear);
+    EXPECT_NEAR(s.PeakFrequency(), 90.0, 40.0);
+    EXPECT_GT(s.PeakAmplitude(), 0.2 * 0.6);
+}
+
 }  // namespace
 }  // namespace ordalis::scope
