@@ -50,7 +50,6 @@ ScopeViews::ScopeViews(DriveAccess& drive, const TraceInfoTable& info, ScopePict
     spectrum_ = Named(new QPushButton(this), "SpectrumButton");
     spectrum_->setCheckable(true);
     decibel_ = Named(new QCheckBox(this), "DecibelBox");
-    decibel_->setEnabled(false);
     keep_ = Named(new QPushButton(this), "KeepReference");
     load_ = Named(new QPushButton(this), "LoadReference");
     clear_ = Named(new QPushButton(this), "ClearReference");
@@ -58,14 +57,15 @@ ScopeViews::ScopeViews(DriveAccess& drive, const TraceInfoTable& info, ScopePict
     row->addSpacing(12);
     for (QWidget* w : std::initializer_list<QWidget*>{keep_, load_, clear_}) row->addWidget(w);
     row->addStretch(1);
-    connect(spectrum_, &QPushButton::toggled, this, [this](bool on) {
-        decibel_->setEnabled(on);
+    connect(spectrum_, &QPushButton::toggled, this, [this] {
+        EnableForCapture();
         Redraw(false);  // another kind of plot: shown whole
     });
     connect(decibel_, &QCheckBox::toggled, this, [this] { Redraw(true); });
     connect(keep_, &QPushButton::clicked, this, [this] { KeepReference(); });
     connect(load_, &QPushButton::clicked, this, [this] { LoadClicked(); });
     connect(clear_, &QPushButton::clicked, this, [this] { ClearReference(); });
+    EnableForCapture();
 }
 
 ScopeViews::~ScopeViews() = default;
@@ -85,12 +85,20 @@ void ScopeViews::ShowDecibel(bool on) { decibel_->setChecked(on); }
 
 void ScopeViews::ShowCapture(const CaptureResult& r, const CaptureOrigin& origin) {
     live_ = Shown{r, origin};
+    EnableForCapture();
     Redraw(true);
 }
 
 void ScopeViews::ForgetCapture() {
     live_.reset();
     peaks_.clear();
+    EnableForCapture();
+}
+
+// The view can be chosen before a capture; keeping a reference needs one.
+void ScopeViews::EnableForCapture() {
+    decibel_->setEnabled(spectrum_->isChecked());
+    keep_->setEnabled(live_.has_value());
 }
 
 void ScopeViews::Status(const QString& text) const {

@@ -76,6 +76,7 @@ private:
     void AddReference(scope::Oscope& plot) const;
     QString SpectrumCsv() const;
     void LoadClicked();
+    void EnableForCapture();
     void Status(const QString& text) const;
 
     DriveAccess& drive_;
