@@ -319,6 +319,8 @@ bool ScopePicture::MousePress(const QMouseEvent& e) {
     if (drag_ == Drag::None) return false;
     dragButton_ = e.button();
     dragFrom_ = dragTo_ = at;
+    beforePress_[0] = cursor_[0];
+    beforePress_[1] = cursor_[1];
     if (drag_ == Drag::Cursor) PlaceCursorAt(at.x());
     return true;
 }
@@ -380,6 +382,9 @@ bool ScopePicture::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: return MouseRelease(*static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonDblClick:
             if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+            // The first click of the two placed a cursor: a double click only resets the view.
+            cursor_[0] = beforePress_[0];
+            cursor_[1] = beforePress_[1];
             ResetView();
             return true;
         case QEvent::Wheel: {

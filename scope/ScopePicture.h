@@ -92,6 +92,7 @@ private:
     std::unique_ptr<scope::Oscope> plot_;
     int cursor_[2] = {-1, -1};
     int dragging_ = -1;
+    int beforePress_[2] = {-1, -1};  // the cursors before the last press
     std::optional<scope::ViewRange> xView_;
     scope::ViewRange yView_;
     Drag drag_ = Drag::None;

@@ -148,9 +148,15 @@ TEST_F(ScopeZoomTest, PanMovesTheViewAndHomeOrDoubleClickShowTheWholeCapture) {
 
     Wheel({400, MidRow()}, 360);
     ASSERT_TRUE(window->Picture().TimeView().has_value());
-    Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, {400, MidRow()});
+    // A double click as the system sends it: press, release, double click, release.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        Mouse(type, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, {400, MidRow()});
+    }
     EXPECT_FALSE(window->Picture().TimeView().has_value());
     EXPECT_DOUBLE_EQ(Time().Max, kWhole);
+    EXPECT_EQ(window->Picture().Cursor(0), -1) << "the double click placed a cursor";
 }
 
 TEST_F(ScopeZoomTest, CursorReadOutIsExactInAZoomedView) {
