@@ -232,6 +232,7 @@ void ScopeViews::ClearReference() {
 QString ScopeViews::SpectrumCsv() const {
     const CaptureResult& r = live_->capture;
     const CaptureOrigin& o = live_->origin;
+    const uint8_t lang = drive_.Language();
     QString out;
     out += QStringLiteral("# Spectrum,Hann window,%1\n").arg(decibel_->isChecked() ? "dB" : "linear");
     out += QStringLiteral("# Date,%1\n").arg(o.When.toString(Qt::ISODate));
@@ -243,8 +244,8 @@ QString ScopeViews::SpectrumCsv() const {
     for (int k = 0; k < TraceChannels; ++k) {
         const scope::Spectrum& s = spectra_[size_t(k)];
         if (s.Frequencies.empty()) continue;
-        const QString unit = decibel_->isChecked() ? QStringLiteral("dB") : QString::fromUtf8(info_[r.Codes[size_t(k)]].Unit(o.Language));
-        titles += QStringLiteral(",%1 %2 (%3)").arg(k + 1).arg(VariableName(r.Codes[size_t(k)], o.Language), unit);
+        const QString unit = decibel_->isChecked() ? QStringLiteral("dB") : QString::fromUtf8(info_[r.Codes[size_t(k)]].Unit(lang));
+        titles += QStringLiteral(",%1 %2 (%3)").arg(k + 1).arg(VariableName(r.Codes[size_t(k)], lang), unit);
         bins = s.Frequencies.size();
     }
     out += titles + u'\n';
@@ -264,7 +265,9 @@ QString ScopeViews::SpectrumCsv() const {
 bool ScopeViews::SaveCsv(const QString& path, FileWriteError* error) const {
     if (!live_) return false;
     if (SpectrumShown()) return WriteWholeFile(path, SpectrumCsv().toUtf8(), error);
-    return WriteCaptureCsv(path, live_->capture, live_->origin, info_, error);
+    CaptureOrigin origin = live_->origin;
+    origin.Language = drive_.Language();  // names and units in the language of the export
+    return WriteCaptureCsv(path, live_->capture, origin, info_, error);
 }
 
 }  // namespace ordalis
