@@ -99,7 +99,18 @@ void FoldColumns(const std::vector<ColumnRun>& runs, const double* ys, int count
         if (end - start == 1) continue;
         // The pixel mapping is monotonic, so the extreme values give the extreme rows.
         double vLo, vHi;
-        MinMax(ys + start, end - start, vLo, vHi);
+        if (end - start <= 8) {
+            // A few samples (a zoomed view): a plain loop, without the call and its set-up.
+            vLo = vHi = std::numeric_limits<double>::quiet_NaN();
+            for (int i = start; i < end; ++i) {
+                const double v = ys[i];
+                if (std::isnan(v)) continue;
+                if (!(v >= vLo)) vLo = v;
+                if (!(v <= vHi)) vHi = v;
+            }
+        } else {
+            MinMax(ys + start, end - start, vLo, vHi);
+        }
         const int a = PixelOf(map.sy * vLo + map.oy), b = PixelOf(map.sy * vHi + map.oy);
         const int lo = std::min(a, b), hi = std::max(a, b);
         const int last = PixelOf(map.sy * ys[end - 1] + map.oy);
