@@ -1,7 +1,9 @@
 // Plot benchmark: the oscilloscope picture drawn by our engine, by the per-segment
 // drawing (one anti-aliased line per pair of samples) and, when it was found at build
 // time, by QCustomPlot with its default adaptive sampling, side by side in one run.
-// Prints medians and ratios; asserts nothing. Run with QT_QPA_PLATFORM=offscreen.
+// Our engine keeps axes and labels while only the curves change (as in a continuous
+// capture); it is also timed drawing them anew each time, and zoomed to a tenth of the
+// samples. Prints medians and ratios; asserts nothing. Run with QT_QPA_PLATFORM=offscreen.
 #include "scope/CurveDrawing.h"
 #include "scope/Oscope.h"
 
@@ -132,19 +134,27 @@ struct QcpPlot {
 };
 #endif
 
-void Report(const std::vector<Case>& cases, size_t fast, size_t perSegment, long qcp) {
-    for (const Case& c : cases) std::printf("  %-44s %9.3f ms\n", c.name, Median(c.ms));
-    const double f = Median(cases[fast].ms);
-    std::printf("  per-segment / our Draw:   %6.1f x\n", Median(cases[perSegment].ms) / f);
-    if (qcp >= 0) std::printf("  QCustomPlot / our Draw:   %6.2f x\n", Median(cases[size_t(qcp)].ms) / f);
+void Report(const std::vector<Case>& cases, size_t fast, size_t perSegment, size_t anew, size_t zoomed, long qcp) {
+    for (const Case& c : cases) std::printf("  %-48s %9.3f ms\n", c.name, Median(c.ms));
+    const double f = Median(cases[fast].ms), a = Median(cases[anew].ms);
+    std::printf("  per-segment / our Draw:                 %6.1f x   (axes drawn anew: %6.1f x)\n",
+                Median(cases[perSegment].ms) / f, Median(cases[perSegment].ms) / a);
+    if (qcp >= 0)
+        std::printf("  QCustomPlot / our Draw:                 %6.2f x   (axes drawn anew: %6.2f x)\n",
+                    Median(cases[size_t(qcp)].ms) / f, Median(cases[size_t(qcp)].ms) / a);
+    std::printf("  our Draw whole / zoomed to 10 %%:        %6.2f x\n", f / Median(cases[zoomed].ms));
 }
 
 void Run(const char* title, int samples, QSize size, int rounds) {
     std::printf("\n%s: 6 x %d samples into %d x %d, anti-aliased, ARGB32_Premultiplied\n", title, samples,
                 size.width(), size.height());
     const Curves curves = MakeCurves(samples);
-    Oscope fast, perSegment, empty;
+    Oscope fast, perSegment, empty, anew, zoomed;
     Fill(fast, curves);
+    Fill(anew, curves);
+    Fill(zoomed, curves);
+    const double t0 = curves.x.front(), t1 = curves.x.back();
+    zoomed.XView = ViewRange{t0 + 0.45 * (t1 - t0), t0 + 0.55 * (t1 - t0)};
     Fill(perSegment, curves);
     perSegment.Curves = Oscope::CurveMode::PerSegment;
     Fill(empty, curves);
@@ -163,7 +173,15 @@ void Run(const char* title, int samples, QSize size, int rounds) {
     std::vector<Case> cases = {
         {"our Draw (folded columns)", [&] { fast.Draw(size); }, {}},
         {"per-segment Draw", [&] { perSegment.Draw(size); }, {}},
-        {"our Draw without curve values (fixed cost)", [&] { empty.Draw(size); }, {}},
+        {"our Draw, axes and labels drawn anew", [&] {
+             anew.ForgetLayout();
+             anew.Draw(size);
+         }, {}},
+        {"our Draw zoomed to 10 % of the samples", [&] { zoomed.Draw(size); }, {}},
+        {"our Draw without curve values (fixed cost)", [&] {
+             empty.ForgetLayout();
+             empty.Draw(size);
+         }, {}},
         {"bare min/max of all values", [&] {
              for (const QVector<double>& y : curves.y) {
                  double lo, hi;
@@ -187,7 +205,7 @@ void Run(const char* title, int samples, QSize size, int rounds) {
     cases.push_back({"QCustomPlot 2.1, adaptive sampling", [&] { qcpPlot.Render(qcpImage); }, {}});
 #endif
     Measure(cases, rounds);
-    Report(cases, 0, 1, qcp);
+    Report(cases, 0, 1, 2, 3, qcp);
     if (sink == 0.123) std::printf("%f\n", sink);
 }
 

@@ -3,6 +3,9 @@
 #include "core/TraceVariables.h"
 #include "core/WholeFile.h"
 
+#include <QStringList>
+#include <cmath>
+
 namespace ordalis {
 
 namespace {
@@ -14,7 +17,103 @@ QString Field(const QString& s) {
     q.replace(u'"', QStringLiteral("\"\""));
     return u'"' + q + u'"';
 }
+// The fields of one line; a quoted field may hold commas and doubled quotes.
+QStringList SplitFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c != u'"') field += c;
+            else if (i + 1 < line.size() && line[i + 1] == u'"') field += line[++i];
+            else quoted = false;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+bool ToDouble(const QString& s, double& v) {
+    bool ok = false;
+    v = s.toDouble(&ok);
+    return ok && std::isfinite(v);
+}
 }  // namespace
+
+bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin, int* badLine) {
+    r = CaptureResult{};
+    origin = CaptureOrigin{};
+    int line = 0;
+    auto fail = [&](int at) {
+        if (badLine) *badLine = at;
+        return false;
+    };
+    bool titles = false, interval = false;
+    std::vector<int> channels;
+    for (const QString& raw : text.split(u'\n')) {
+        ++line;
+        const QString l = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        if (l.isEmpty()) continue;
+        if (l.startsWith(QStringLiteral("# "))) {
+            if (titles) return fail(line);
+            const QStringList f = SplitFields(l.mid(2));
+            const QString& key = f[0];
+            double v = 0;
+            bool ok = true;
+            if (key == QStringLiteral("Date") && f.size() == 2) {
+                origin.When = QDateTime::fromString(f[1], Qt::ISODate);
+            } else if (key == QStringLiteral("Drive") && f.size() == 3) {
+                origin.Model = f[1];
+                origin.Address = uint8_t(f[2].section(u' ', -1).toUInt());
+            } else if (key == QStringLiteral("Trace time (s)") && f.size() == 2) {
+                ok = ToDouble(f[1], v) && v >= 0;
+                r.TraceTimeUs = uint32_t(std::llround(v * 1e6));
+            } else if (key == QStringLiteral("Sample interval (s)") && f.size() == 2) {
+                ok = interval = ToDouble(f[1], v) && v > 0;
+                r.SampleIntervalNs = uint64_t(std::llround(v * 1e9));
+            } else if (f.size() == 5 && key != QStringLiteral("Channel")) {
+                const int k = key.toInt(&ok) - 1;
+                const int code = f[3].toInt();
+                ok = ok && k >= 0 && k < TraceChannels && code > 0 && ToDouble(f[4], v) &&
+                     (channels.empty() || k > channels.back());
+                if (ok) {
+                    channels.push_back(k);
+                    r.Codes[size_t(k)] = int16_t(code);
+                    r.Factors[size_t(k)] = v;
+                }
+            }
+            if (!ok) return fail(line);
+            continue;
+        }
+        if (!titles) {  // the column titles
+            if (channels.empty() || !interval || SplitFields(l).size() != qsizetype(channels.size() + 1))
+                return fail(channels.empty() || !interval ? 0 : line);
+            titles = true;
+            continue;
+        }
+        const QStringList f = l.split(u',');
+        if (f.size() != qsizetype(channels.size() + 1)) return fail(line);
+        double t = 0;
+        if (!ToDouble(f[0], t)) return fail(line);
+        r.Times.push_back(t);
+        for (size_t c = 0; c < channels.size(); ++c) {
+            double v = 0;
+            if (!ToDouble(f[qsizetype(c + 1)], v)) return fail(line);
+            r.Values[size_t(channels[c])].push_back(v);
+        }
+    }
+    if (!titles || r.Times.size() < 2 || r.Times.size() > UINT16_MAX) return fail(titles ? line : 0);
+    r.SampleCount = uint16_t(r.Times.size());
+    return true;
+}
 
 QString CaptureCsv(const CaptureResult& r, const CaptureOrigin& o, const TraceInfoTable& info) {
     QString out;

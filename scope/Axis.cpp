@@ -103,8 +103,12 @@ int Axis::MeasureLabels(int charWidth) {
 }
 
 void Axis::ScaleToPixels(int p, bool reversed) {
-    const double last = FirstTick + (TickCount - 1) * TickStep;
-    const double span = last - FirstTick;
+    MapSpan(FirstTick, FirstTick + (TickCount - 1) * TickStep, p, reversed);
+}
+
+// lo at pixel 0 and hi at p - 1 (the other way round when reversed).
+void Axis::MapSpan(double lo, double hi, int p, bool reversed) {
+    const double span = hi - lo;
     if (TickCount <= 0 || p <= 0 || !(span > 0) || !std::isfinite(span)) {
         // No meaningful scale: the axis keeps no ticks and curves on it are not drawn.
         TickCount = 0;
@@ -113,12 +117,24 @@ void Axis::ScaleToPixels(int p, bool reversed) {
         return;
     }
     Scale = (p - 1) / span;
-    Offset = -FirstTick * Scale;
+    Offset = -lo * Scale;
     if (reversed) {
         Scale = -Scale;
         Offset = (p - 1) - Offset;
     }
 }
+
+void Axis::ComputeTicksInside(int n) {
+    ComputeTicks(n);
+    if (TickCount == 0) return;
+    // A tick a hair beyond an edge through rounding still counts as inside.
+    constexpr double kSlack = 1e-9;
+    FirstTick = std::ceil(Min / TickStep - kSlack) * TickStep;
+    const double count = std::floor((Max - FirstTick) / TickStep + kSlack) + 1;
+    TickCount = count < 1 ? 0 : (count < n ? static_cast<int>(count) : n);
+}
+
+void Axis::ScaleRangeToPixels(int p, bool reversed) { MapSpan(Min, Max, p, reversed); }
 
 QVector<int> Axis::TickPixels() const {
     QVector<int> pixels;

@@ -28,6 +28,11 @@ public:
     void FitTickCount(int n);
     int MeasureLabels(int charWidth);
     void ScaleToPixels(int p, bool reversed);
+    // A zoomed view: Min and Max are the range shown. The step follows the same rule as
+    // ComputeTicks; the ticks are the multiples of it inside the range, and the range
+    // itself (not the tick span) is mapped onto the pixels, so a pan moves smoothly.
+    void ComputeTicksInside(int n);
+    void ScaleRangeToPixels(int p, bool reversed);
 
     double ValueToPixel(double v) const { return Scale * v + Offset; }
     // True when ScaleToPixels gave the axis a usable scale.
@@ -38,6 +43,7 @@ public:
     int Decimals() const { return m_decimals; }
 
 private:
+    void MapSpan(double lo, double hi, int p, bool reversed);
     int m_decimals = 0;
 };
 

@@ -99,7 +99,18 @@ void FoldColumns(const std::vector<ColumnRun>& runs, const double* ys, int count
         if (end - start == 1) continue;
         // The pixel mapping is monotonic, so the extreme values give the extreme rows.
         double vLo, vHi;
-        MinMax(ys + start, end - start, vLo, vHi);
+        if (end - start <= 8) {
+            // A few samples (a zoomed view): a plain loop, without the call and its set-up.
+            vLo = vHi = std::numeric_limits<double>::quiet_NaN();
+            for (int i = start; i < end; ++i) {
+                const double v = ys[i];
+                if (std::isnan(v)) continue;
+                if (!(v >= vLo)) vLo = v;
+                if (!(v <= vHi)) vHi = v;
+            }
+        } else {
+            MinMax(ys + start, end - start, vLo, vHi);
+        }
         const int a = PixelOf(map.sy * vLo + map.oy), b = PixelOf(map.sy * vHi + map.oy);
         const int lo = std::min(a, b), hi = std::max(a, b);
         const int last = PixelOf(map.sy * ys[end - 1] + map.oy);
@@ -131,14 +142,19 @@ void DrawCurveFast(QPainter& painter, const std::vector<ColumnRun>& runs, const 
         painter.drawPolyline(scratch.data(), static_cast<int>(scratch.size()));
     } else {
         // A column's points share its x; the joins to the next column are lines, the
-        // column's own span is written straight into the picture.
-        std::vector<QLine> joins;
-        joins.reserve(runs.size());
+        // column's own span is written straight into the picture. A join whose rows lie
+        // inside the written spans of both its columns would only paint the curve's
+        // colour over itself: it is left out (dense noisy curves are mostly such joins).
+        struct Column {
+            size_t first, last;  // its points in scratch
+            int lo, hi;          // rows written (lo > hi: none)
+        };
+        std::vector<Column> columns;
+        columns.reserve(runs.size());
         uchar* bits = direct->image->bits();
         const qsizetype stride = direct->image->bytesPerLine();
         const QRect& clip = direct->clip;
-        size_t g = 0;
-        while (g < scratch.size()) {
+        for (size_t g = 0; g < scratch.size();) {
             size_t e = g + 1;
             int lo = scratch[g].y(), hi = lo;
             for (; e < scratch.size() && scratch[e].x() == scratch[g].x(); ++e) {
@@ -146,12 +162,24 @@ void DrawCurveFast(QPainter& painter, const std::vector<ColumnRun>& runs, const 
                 hi = std::max(hi, scratch[e].y());
             }
             const int x = scratch[g].x();
+            Column column{g, e - 1, 1, 0};
             if (hi > lo && x >= clip.left() && x <= clip.right()) {
                 const int y0 = std::max(lo, clip.top()), y1 = std::min(hi, clip.bottom());
                 for (int y = y0; y <= y1; ++y) reinterpret_cast<QRgb*>(bits + y * stride)[x] = direct->colour;
+                column.lo = lo;
+                column.hi = hi;
             }
-            if (e < scratch.size()) joins.emplace_back(scratch[e - 1], scratch[e]);
+            columns.push_back(column);
             g = e;
+        }
+        std::vector<QLine> joins;
+        joins.reserve(columns.size());
+        for (size_t c = 0; c + 1 < columns.size(); ++c) {
+            const QPoint from = scratch[columns[c].last], to = scratch[columns[c + 1].first];
+            const int top = std::min(from.y(), to.y()), bottom = std::max(from.y(), to.y());
+            const bool covered = to.x() - from.x() == 1 && columns[c].lo < top && bottom < columns[c].hi &&
+                                 columns[c + 1].lo < top && bottom < columns[c + 1].hi;
+            if (!covered) joins.emplace_back(from, to);
         }
         painter.drawLines(joins.data(), static_cast<int>(joins.size()));
     }

@@ -67,6 +67,7 @@ void Oscope::CreateXAxis() {
 void Oscope::FitXTicks(int w) {
     if (!XAxisObject) return;  // no time axis before the first Draw
     Axis& axis = *XAxisObject;
+    const bool zoomed = XView.has_value();
     if (w <= 0) {
         axis.ComputeTicks(0);
         axis.ScaleToPixels(0, false);
@@ -75,12 +76,18 @@ void Oscope::FitXTicks(int w) {
     int slot = m_text.wM + m_text.w000;
     // Fewer ticks give wider labels only rarely; the bound ends any back-and-forth.
     for (int round = 0; round < 16; ++round) {
-        axis.ComputeTicks(w / std::max(slot, 1));
+        if (zoomed)
+            axis.ComputeTicksInside(w / std::max(slot, 1));
+        else
+            axis.ComputeTicks(w / std::max(slot, 1));
         axis.MeasureLabels(m_text.w0);
         if (axis.TickCount == 0 || w >= (m_text.wM + axis.LabelWidth) * axis.TickCount) break;
         slot = m_text.wM + axis.LabelWidth;
     }
-    axis.ScaleToPixels(w, false);
+    if (zoomed)
+        axis.ScaleRangeToPixels(w, false);
+    else
+        axis.ScaleToPixels(w, false);
 }
 
 int Oscope::SideWidth(const QList<Axis*>& list) const {
@@ -97,8 +104,13 @@ void Oscope::Layout() {
         Traces[i].Axis->ResetRange();
         IncludeAll(*Traces[i].Axis, Traces[i].Values);
     }
+    IncludeReference();
     XAxisObject->ResetRange();
     IncludeAll(*XAxisObject, X.Values);
+    if (XView) {
+        XAxisObject->Min = XView->From;
+        XAxisObject->Max = XView->To;
+    }
 
     const int h = m_text.h;
     const int a = 2 * h;
@@ -110,10 +122,21 @@ void Oscope::Layout() {
     int nMin = -1;
     for (const Axis* axis : YAxes)
         if (axis->TickCount > 0 && (nMin < 0 || axis->TickCount < nMin)) nMin = axis->TickCount;
+    const bool zoomedY = YView != ViewRange{};
     for (Axis* axis : YAxes) {
         if (axis->TickCount > 0) axis->FitTickCount(nMin);
+        if (zoomedY && axis->TickCount > 0) {
+            // The part of the whole span the user zoomed to, with ticks of its own.
+            const double lo = axis->FirstTick, span = (axis->TickCount - 1) * axis->TickStep;
+            axis->Min = lo + YView.From * span;
+            axis->Max = lo + YView.To * span;
+            axis->ComputeTicksInside(c / h);
+        }
         axis->MeasureLabels(m_text.w0);
-        axis->ScaleToPixels(c, true);
+        if (zoomedY)
+            axis->ScaleRangeToPixels(c, true);
+        else
+            axis->ScaleToPixels(c, true);
     }
     int wL = SideWidth(LeftAxes), wR = SideWidth(RightAxes);
     FitXTicks(W - wL - wR);
@@ -124,24 +147,26 @@ void Oscope::Layout() {
     LeftBand = QRect(0, a, wL, c);
     RightBand = QRect(W - wR, a, wR, c);
     const int m = W - wL - wR;
-    // The whole picture in the background colour; the part under the plot area would be
+    XBand = QRect(wL, c + a, m, b);
+    FitXTicks(m);
+    PlotArea = {wL, a, c, m};
+    TitleX = wL + m / 2;
+    TitleY = Nearest(h * 0.5);
+}
+
+void Oscope::PaintBackground() {
+    const int W = Bitmap.width(), H = Bitmap.height();
+    const PlotRect& r = PlotArea;
+    // The whole picture in the background colour; the part under the plot area is
     // painted over at once, so only the rest is filled (a large picture is bound by fills).
-    if (m > 0 && c > 0) {
-        for (const QRect& part : {QRect(0, 0, W, a), QRect(0, a + c, W, H - a - c), QRect(0, a, wL, c),
-                                  QRect(wL + m, a, W - wL - m, c)})
+    if (r.width > 0 && r.height > 0) {
+        for (const QRect& part : {QRect(0, 0, W, r.top), QRect(0, r.top + r.height, W, H - r.top - r.height),
+                                  QRect(0, r.top, r.left, r.height),
+                                  QRect(r.left + r.width, r.top, W - r.left - r.width, r.height)})
             if (part.isValid()) m_painter->fillRect(part, kBackground);
     } else {
         m_painter->fillRect(QRect(0, 0, W, H), kBackground);
     }
-    XBand = QRect(wL, c + a, m, b);
-    FitXTicks(m);
-
-    m_painter->setPen(kFrame);
-    m_painter->setBrush(kPlot);
-    Rectangle(wL, a, wL + m, a + c);
-    PlotArea = {wL, a, c, m};
-    TitleX = wL + m / 2;
-    TitleY = Nearest(h * 0.5);
 }
 
 void Oscope::DrawXAxis() {
@@ -200,39 +225,66 @@ void Oscope::DrawYAxes(bool left) {
 }
 
 void Oscope::DrawGridAndCurves() {
+    const PlotRect& r = PlotArea;
+    // The plot area with its frame; curves are clipped to it and may cover the frame.
+    m_painter->setPen(kFrame);
+    m_painter->setBrush(kPlot);
+    Rectangle(r.left, r.top, r.left + r.width, r.top + r.height);
     if (YAxes.isEmpty()) return;
     const Axis& grid = *YAxes.first();
     const Axis& time = *XAxisObject;
-    const PlotRect& r = PlotArea;
-    m_painter->setPen(kFrame);
     if (Grid) {
         for (int t : time.TickPixels()) LineTo(r.left + t, r.top, r.left + t, r.top + r.height);
         for (int t : grid.TickPixels()) LineTo(r.left, r.top + t, r.left + r.width, r.top + t);
     }
-    if (X.Values.isEmpty() || !time.HasScale() || r.width <= 0 || r.height <= 0) return;
+    if (!time.HasScale() || r.width <= 0 || r.height <= 0) return;
     m_painter->save();
     m_painter->setClipRect(QRect(r.left, r.top, r.width, r.height));
     m_painter->setRenderHint(QPainter::Antialiasing, AntiAlias);
     std::vector<QPoint> scratch;
-    std::vector<ColumnRun> runs;
-    if (Curves == CurveMode::Fast) runs = ColumnRuns(X.Values.constData(), int(X.Values.size()), time.Scale, time.Offset);
-    for (int i = 0; i < int(Traces.size()); ++i) {
-        const TraceInfo& trace = Traces[i];
-        if (!TakesPart(i) || trace.Values.isEmpty() || !trace.Axis->HasScale()) continue;
-        const int count = int(std::min(trace.Values.size(), X.Values.size()));
-        const PixelMap map{time.Scale, time.Offset, trace.Axis->Scale, trace.Axis->Offset, r.left, r.top};
-        const QRgb argb = ToArgb(trace.Colour);
-        // Square caps: a line covers its end pixels fully, so a spike's tip pixel is whole.
-        m_painter->setPen(QPen(QColor::fromRgba(argb), 1, Qt::SolidLine, Qt::SquareCap));
-        if (Curves == CurveMode::PerSegment) {
-            DrawCurvePerSegment(*m_painter, X.Values.constData(), trace.Values.constData(), count, map);
-            continue;
-        }
-        const DirectSpans direct{&Bitmap, QRect(r.left, r.top, r.width, r.height), argb};
-        const bool opaque = qAlpha(argb) == 255 && AntiAlias;
-        DrawCurveFast(*m_painter, runs, trace.Values.constData(), count, map, scratch, opaque ? &direct : nullptr);
-    }
+    for (const TraceInfo& ref : Reference)
+        if (ref.Axis && !ref.Values.isEmpty()) DrawCurve(ref, ReferenceX, ref.Colour, scratch);
+    for (int i = 0; i < int(Traces.size()); ++i)
+        if (TakesPart(i)) DrawCurve(Traces[i], X.Values, Traces[i].Colour, scratch);
     m_painter->restore();
+}
+
+void Oscope::DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint32 colour,
+                       std::vector<QPoint>& scratch) {
+    const Axis& time = *XAxisObject;
+    const PlotRect& r = PlotArea;
+    int count = int(std::min(trace.Values.size(), xs.size()));
+    if (count == 0 || !trace.Axis->HasScale()) return;
+    // In a zoomed view only the samples inside it and one on each side are folded and
+    // drawn: the rest lies outside the plot area. (The per-segment reference draws all.)
+    int first = 0;
+    if (XView && Curves == CurveMode::Fast) {
+        const double lo = -time.Offset / time.Scale, hi = (r.width - 1 - time.Offset) / time.Scale;
+        const double* begin = xs.constData();
+        first = std::max(0, int(std::lower_bound(begin, begin + count, lo) - begin) - 1);
+        count = std::min(count, int(std::upper_bound(begin, begin + count, hi) - begin) + 1);
+        if (count - first < 2) return;
+    }
+    const double* x = xs.constData() + first;
+    const double* y = trace.Values.constData() + first;
+    const int n = count - first;
+    const PixelMap map{time.Scale, time.Offset, trace.Axis->Scale, trace.Axis->Offset, r.left, r.top};
+    const QRgb argb = ToArgb(colour);
+    // Square caps: a line covers its end pixels fully, so a spike's tip pixel is whole.
+    m_painter->setPen(QPen(QColor::fromRgba(argb), 1, Qt::SolidLine, Qt::SquareCap));
+    if (Curves == CurveMode::PerSegment) {
+        DrawCurvePerSegment(*m_painter, x, y, n, map);
+        return;
+    }
+    // The time values are shared by the curves: their columns are found once per set.
+    if (m_runsFor != x || m_runsCount != n) {
+        m_runs = ColumnRuns(x, n, time.Scale, time.Offset);
+        m_runsFor = x;
+        m_runsCount = n;
+    }
+    const DirectSpans direct{&Bitmap, QRect(r.left, r.top, r.width, r.height), argb};
+    const bool opaque = qAlpha(argb) == 255 && AntiAlias;
+    DrawCurveFast(*m_painter, m_runs, y, n, map, scratch, opaque ? &direct : nullptr);
 }
 
 void Oscope::DrawTitle() {
@@ -240,8 +292,52 @@ void Oscope::DrawTitle() {
     TextOut(TitleX, TitleY, Title);
 }
 
+// Everything drawn outside the plot area follows from these.
+struct Oscope::LayoutKey {
+    QSize size;
+    QStringList texts;
+    std::vector<double> numbers;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+Oscope::LayoutKey Oscope::CurrentKey() const {
+    LayoutKey key{Bitmap.size(), {Title, ReferenceLabel}, {}};
+    key.numbers = {double(PlotArea.left), double(PlotArea.top), double(PlotArea.width), double(PlotArea.height),
+                   double(LeftAxes.size())};
+    for (const QList<Axis*>& list : {XAxes, LeftAxes, RightAxes}) {
+        for (const Axis* axis : list) {
+            key.texts << axis->Title;
+            key.numbers.insert(key.numbers.end(), {axis->FirstTick, axis->TickStep, double(axis->TickCount),
+                                                   axis->Scale, axis->Offset, double(axis->LabelWidth),
+                                                   double(axis->Decimals())});
+        }
+    }
+    return key;
+}
+
+void Oscope::IncludeReference() {
+    for (int k = 0; k < int(Reference.size()); ++k) {
+        TraceInfo& ref = Reference[k];
+        ref.Axis = nullptr;
+        for (int i = 0; i < int(Traces.size()) && !ref.Axis; ++i)
+            if (TakesPart(i) && !ref.Name.isEmpty() && Traces[i].Name == ref.Name) ref.Axis = Traces[i].Axis;
+        if (ref.Axis && !ReferenceX.isEmpty()) IncludeAll(*ref.Axis, ref.Values);
+    }
+}
+
+void Oscope::DrawReferenceLabel() {
+    if (ReferenceLabel.isEmpty()) return;
+    const int w = m_painter->fontMetrics().horizontalAdvance(ReferenceLabel);
+    TextOut(std::max(0, Bitmap.width() - w - m_text.w0), TitleY, ReferenceLabel);
+}
+
 const QImage& Oscope::Draw(QSize size) {
-    Bitmap = QImage(size.expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+    size = size.expandedTo(QSize(0, 0));
+    if (Bitmap.size() != size || Bitmap.format() != QImage::Format_ARGB32_Premultiplied) {
+        Bitmap = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_drawnKey.reset();
+    }
+    m_runsFor = nullptr;
     if (Bitmap.isNull()) {
         LeftAxes.clear(), RightAxes.clear(), YAxes.clear(), XAxes.clear();
         return Bitmap;
@@ -255,11 +351,17 @@ const QImage& Oscope::Draw(QSize size) {
     AssignYAxes();
     CreateXAxis();
     Layout();
-    DrawXAxis();
-    DrawYAxes(true);
-    DrawYAxes(false);
+    auto key = std::make_shared<const LayoutKey>(CurrentKey());
+    if (!m_drawnKey || !(*m_drawnKey == *key)) {
+        PaintBackground();
+        DrawXAxis();
+        DrawYAxes(true);
+        DrawYAxes(false);
+        DrawTitle();
+        DrawReferenceLabel();
+        m_drawnKey = std::move(key);
+    }
     DrawGridAndCurves();
-    DrawTitle();
     m_painter.reset();
     return Bitmap;
 }

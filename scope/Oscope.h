@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scope/Axis.h"
+#include "scope/CurveDrawing.h"
 
 #include <QImage>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QVector>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,6 +25,12 @@ struct TraceInfo {
     quint32 Colour = 0xFF000000u;
     ordalis::scope::Axis* Axis = nullptr;  // not owned
     QVector<double> Values;
+};
+
+// A range of values shown, From < To.
+struct ViewRange {
+    double From = 0, To = 1;
+    bool operator==(const ViewRange&) const = default;
 };
 
 struct PlotRect {
@@ -57,16 +65,30 @@ public:
     QRect XBand, LeftBand, RightBand;
     PlotRect PlotArea;
     CurveMode Curves = CurveMode::Fast;
+    // The part shown. XView: the time range (none: the whole of X.Values, ticks as the
+    // plain picture has them). YView: the part of every value axis's whole span, as
+    // fractions from its lowest tick (0) to its highest (1).
+    std::optional<ViewRange> XView;
+    ViewRange YView;
+    // A reference capture drawn under the curves, lighter: curve k on the value axis of
+    // the curve of the same name (none: not drawn), over ReferenceX (already on this
+    // picture's time scale); ReferenceLabel is written at the right of the title band.
+    std::array<TraceInfo, 6> Reference;
+    QVector<double> ReferenceX;
+    QString ReferenceLabel;
 
     Oscope();
     ~Oscope();
     Oscope(const Oscope&) = delete;
     Oscope& operator=(const Oscope&) = delete;
 
-    // Builds the whole picture from scratch at the given size and returns it
-    // (ARGB32_Premultiplied; convert once if a window needs another format). Axes and
-    // layout stay readable until the next Draw.
+    // Draws the picture at the given size and returns it (ARGB32_Premultiplied; convert
+    // once if a window needs another format). Axes and layout stay readable until the
+    // next Draw. Axes, labels and titles are kept from the previous Draw when its size,
+    // ticks, scales and texts are the same: only the plot area is drawn again.
     const QImage& Draw(QSize size);
+    // The next Draw draws everything anew.
+    void ForgetLayout() { m_drawnKey.reset(); }
     bool SavePng(const QString& path) const;
 
     bool TakesPart(int i) const { return Traces[i].Visible && !Traces[i].Name.isEmpty(); }
@@ -77,8 +99,15 @@ public:
     void FitXTicks(int w);
     int SideWidth(const QList<Axis*>& list) const;
 
+    struct LayoutKey;
+
 private:
     void Layout();
+    void PaintBackground();
+    void IncludeReference();
+    LayoutKey CurrentKey() const;
+    void DrawReferenceLabel();
+    void DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint32 colour, std::vector<QPoint>& scratch);
     void DrawXAxis();
     void DrawYAxes(bool left);
     void DrawGridAndCurves();
@@ -90,6 +119,10 @@ private:
     std::vector<std::unique_ptr<Axis>> m_valueAxes;
     std::unique_ptr<QPainter> m_painter;
     TextMetrics m_text;
+    std::shared_ptr<const LayoutKey> m_drawnKey;  // what the bitmap's bands show
+    std::vector<ColumnRun> m_runs;  // pixel columns of the time values at m_runsFor
+    const double* m_runsFor = nullptr;
+    int m_runsCount = 0;
 };
 
 // 0xAABBGGRR to 0xAARRGGBB.

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,28 +18,146 @@ namespace ordalis {
 namespace {
 const QColor kCursorColour[2] = {QColor(255, 255, 255), QColor(255, 160, 0)};
 QString Value(double v) { return QString::number(v, 'g', 5); }
+constexpr double kWheelZoom = 0.8;  // range kept per wheel notch or + key
+constexpr int kMinBox = 4;          // a smaller drag is a click
+constexpr double kMinValueSpan = 1e-4;
 }  // namespace
 
 ScopePicture::ScopePicture(QWidget* image) : QObject(image), image_w_(image) {
     image_w_->installEventFilter(this);
     image_w_->setMouseTracking(false);
     image_w_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    image_w_->setFocusPolicy(Qt::WheelFocus);  // + - Home reach it after a click
 }
 
 ScopePicture::~ScopePicture() = default;
 
-void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot) {
+void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot, bool keepView) {
     plot_ = std::move(plot);
     const int n = plot_ ? static_cast<int>(plot_->X.Values.size()) : 0;
     for (int& c : cursor_)
         if (c >= n) c = -1;
-    Redraw();
+    if (!keepView) {
+        xView_.reset();
+        yView_ = {};
+    }
+    // The view the user chose, fitted into the new plot's times.
+    if (xView_) SetTimeView(*xView_);
+    else Redraw();
+}
+
+const QImage& ScopePicture::Image() const {
+    static const QImage none;
+    return plot_ ? plot_->Bitmap : none;
 }
 
 void ScopePicture::Redraw() {
     if (!plot_) return;
-    image_ = plot_->Draw(image_w_->size());
+    plot_->XView = xView_;
+    plot_->YView = yView_;
+    plot_->Draw(image_w_->size());
     image_w_->update();
+}
+
+scope::ViewRange ScopePicture::WholeTime() const {
+    const QVector<double>& xs = plot_->X.Values;
+    return xs.isEmpty() ? scope::ViewRange{} : scope::ViewRange{xs.front(), xs.back()};
+}
+
+// Time at a pixel column of the control (the plot's mapping, unrounded).
+double ScopePicture::TimeAt(int x) const {
+    const scope::Axis& ax = *plot_->XAxisObject;
+    return (x - plot_->PlotArea.left - ax.Offset) / ax.Scale;
+}
+
+// The place of a pixel row in the value axes' whole span (0 its lowest tick, 1 its highest).
+double ScopePicture::FractionAt(int y) const {
+    const scope::PlotRect& a = plot_->PlotArea;
+    const double up = a.height > 1 ? double(a.top + a.height - 1 - y) / (a.height - 1) : 0.5;
+    return yView_.From + (yView_.To - yView_.From) * up;
+}
+
+void ScopePicture::SetTimeView(scope::ViewRange v) {
+    if (!plot_ || plot_->X.Values.size() < 2) {
+        xView_.reset();
+        Redraw();
+        return;
+    }
+    const scope::ViewRange whole = WholeTime();
+    const double wholeSpan = whole.To - whole.From;
+    // At least two sample intervals stay in view; the whole plot is the widest view.
+    const double minSpan = 2 * wholeSpan / double(plot_->X.Values.size() - 1);
+    double span = v.To - v.From;
+    if (!(span < wholeSpan)) {
+        xView_.reset();
+        Redraw();
+        return;
+    }
+    if (span < minSpan) {
+        const double mid = (v.From + v.To) / 2;
+        v = {mid - minSpan / 2, mid + minSpan / 2};
+        span = minSpan;
+    }
+    if (v.From < whole.From) v = {whole.From, whole.From + span};
+    if (v.To > whole.To) v = {whole.To - span, whole.To};
+    xView_ = v;
+    Redraw();
+}
+
+void ScopePicture::SetValueView(scope::ViewRange v) {
+    double span = v.To - v.From;
+    if (!(span < 1)) {
+        yView_ = {};
+    } else {
+        if (span < kMinValueSpan) {
+            const double mid = (v.From + v.To) / 2;
+            v = {mid - kMinValueSpan / 2, mid + kMinValueSpan / 2};
+            span = kMinValueSpan;
+        }
+        if (v.From < 0) v = {0, span};
+        if (v.To > 1) v = {1 - span, 1};
+        yView_ = v;
+    }
+    Redraw();
+}
+
+void ScopePicture::ZoomTime(double factor, int x) {
+    if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
+    const scope::PlotRect& a = plot_->PlotArea;
+    const double t = TimeAt(x), lo = TimeAt(a.left), hi = TimeAt(a.left + a.width - 1);
+    SetTimeView({t + (lo - t) * factor, t + (hi - t) * factor});
+}
+
+void ScopePicture::ZoomValues(double factor, int y) {
+    if (!plot_ || plot_->PlotArea.height < 2) return;
+    const double f = FractionAt(y);
+    SetValueView({f + (yView_.From - f) * factor, f + (yView_.To - f) * factor});
+}
+
+void ScopePicture::ZoomToBox(const QRect& box) {
+    if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
+    const QRect r = box.normalized();
+    // A flat box zooms the time axis only, a narrow one the value axes only.
+    if (r.height() >= kMinBox) SetValueView({FractionAt(r.bottom()), FractionAt(r.top())});
+    if (r.width() >= kMinBox) SetTimeView({TimeAt(r.left()), TimeAt(r.right())});
+}
+
+void ScopePicture::PanBy(QPoint delta) {
+    if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
+    if (delta.y() != 0 && yView_ != scope::ViewRange{}) {
+        const double d = FractionAt(0) - FractionAt(delta.y());
+        SetValueView({yView_.From - d, yView_.To - d});
+    }
+    if (delta.x() != 0 && xView_) {
+        const double d = TimeAt(delta.x()) - TimeAt(0);
+        SetTimeView({xView_->From - d, xView_->To - d});
+    }
+}
+
+void ScopePicture::ResetView() {
+    xView_.reset();
+    yView_ = {};
+    Redraw();
 }
 
 bool ScopePicture::SavePng(const QString& path, QString* error) const {
@@ -48,11 +168,11 @@ bool ScopePicture::SavePng(const QString& path, QString* error) const {
 }
 
 bool ScopePicture::SavePng(const QString& path, FileWriteError* error) const {
-    if (image_.isNull()) return false;
+    if (Image().isNull()) return false;
     // Encoded in memory first, so a full disk cannot leave half a picture over an old file.
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG")) return false;
+    if (!buffer.open(QIODevice::WriteOnly) || !Image().save(&buffer, "PNG")) return false;
     return WriteWholeFile(path, bytes, error);
 }
 
@@ -90,6 +210,12 @@ void ScopePicture::PlaceCursorAt(int x) {
     image_w_->update();
 }
 
+void ScopePicture::SetReadOutAxis(const QString& symbol, const QString& unit) {
+    xSymbol_ = symbol;
+    xUnit_ = unit;
+    image_w_->update();
+}
+
 QStringList ScopePicture::ReadOut() const {
     QStringList lines;
     if (!plot_) return lines;
@@ -98,16 +224,36 @@ QStringList ScopePicture::ReadOut() const {
         const QVector<double>& v = plot_->Traces[trace].Values;
         return s >= 0 && s < v.size() ? v[s] : std::nan("");
     };
+    // The reference sample nearest to a place on the horizontal axis.
+    const QVector<double>& rx = plot_->ReferenceX;
+    auto referenceAt = [&](double x) {
+        const auto it = std::lower_bound(rx.begin(), rx.end(), x);
+        int i = std::min(static_cast<int>(it - rx.begin()), static_cast<int>(rx.size()) - 1);
+        if (i > 0 && std::abs(rx[i - 1] - x) <= std::abs(rx[i] - x)) --i;
+        return i;
+    };
     for (int c = 0; c < 2; ++c) {
         if (cursor_[c] < 0) continue;
-        QString line = QStringLiteral("%1: t=%2 s").arg(QChar(u'A' + c)).arg(Value(xs[cursor_[c]]));
+        const QChar name(u'A' + c);
+        QString line = QStringLiteral("%1: %2=%3 %4").arg(name).arg(xSymbol_, Value(xs[cursor_[c]]), xUnit_);
         for (int i = 0; i < 6; ++i)
             if (plot_->TakesPart(i))
                 line += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(valueAt(i, cursor_[c])));
         lines << line;
+        if (rx.isEmpty()) continue;
+        const int r = referenceAt(xs[cursor_[c]]);
+        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(rx[r]), xUnit_);
+        bool any = false;
+        for (int i = 0; i < 6; ++i) {
+            const scope::TraceInfo& t = plot_->Reference[i];
+            if (!t.Axis || r >= t.Values.size()) continue;
+            ref += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(t.Values[r]));
+            any = true;
+        }
+        if (any) lines << ref;
     }
     if (cursor_[0] >= 0 && cursor_[1] >= 0) {
-        QString line = QStringLiteral("B-A: Δt=%1 s").arg(Value(xs[cursor_[1]] - xs[cursor_[0]]));
+        QString line = QStringLiteral("B-A: Δ%1=%2 %3").arg(xSymbol_, Value(xs[cursor_[1]] - xs[cursor_[0]]), xUnit_);
         for (int i = 0; i < 6; ++i)
             if (plot_->TakesPart(i))
                 line += QStringLiteral("  Δ%1=%2").arg(i + 1).arg(Value(valueAt(i, cursor_[1]) - valueAt(i, cursor_[0])));
@@ -118,15 +264,21 @@ QStringList ScopePicture::ReadOut() const {
 
 void ScopePicture::Paint() {
     QPainter p(image_w_);
-    if (!image_.isNull()) p.drawImage(0, 0, image_);
     if (!plot_) return;
+    p.drawImage(0, 0, plot_->Bitmap);
     const scope::PlotRect& a = plot_->PlotArea;
     for (int c = 0; c < 2; ++c) {
         if (cursor_[c] < 0 || cursor_[c] >= plot_->X.Values.size()) continue;
-        p.setPen(QPen(kCursorColour[c], 1, Qt::DashLine));
         const int x = PixelOf(cursor_[c]);
+        if (x < a.left || x >= a.left + a.width) continue;  // outside the zoomed view
+        p.setPen(QPen(kCursorColour[c], 1, Qt::DashLine));
         p.drawLine(x, a.top, x, a.top + a.height - 1);
         p.drawText(x + 3, a.top + p.fontMetrics().ascent() + 2, QString(QChar(u'A' + c)));
+    }
+    if (drag_ == Drag::Box) {
+        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(dragFrom_, dragTo_).normalized());
     }
     PaintReadOut(p);
 }
@@ -157,27 +309,101 @@ void ScopePicture::ContextMenu(const QPoint& global) {
     if (chosen == clear) ClearCursors();
 }
 
+bool ScopePicture::MousePress(const QMouseEvent& e) {
+    const QPoint at = e.position().toPoint();
+    const bool shift = e.modifiers() & Qt::ShiftModifier, ctrl = e.modifiers() & Qt::ControlModifier;
+    drag_ = Drag::None;
+    if (e.button() == Qt::RightButton || (e.button() == Qt::LeftButton && shift)) drag_ = Drag::Box;
+    else if (e.button() == Qt::MiddleButton || (e.button() == Qt::LeftButton && ctrl)) drag_ = Drag::Pan;
+    else if (e.button() == Qt::LeftButton) drag_ = Drag::Cursor;
+    if (drag_ == Drag::None) return false;
+    dragButton_ = e.button();
+    dragFrom_ = dragTo_ = at;
+    beforePress_[0] = cursor_[0];
+    beforePress_[1] = cursor_[1];
+    if (drag_ == Drag::Cursor) PlaceCursorAt(at.x());
+    return true;
+}
+
+bool ScopePicture::MouseMove(const QMouseEvent& e) {
+    if (drag_ == Drag::None || !(e.buttons() & dragButton_)) return false;
+    const QPoint at = e.position().toPoint();
+    switch (drag_) {
+        case Drag::Cursor: {
+            const int s = dragging_ >= 0 ? SampleAt(at.x()) : -1;
+            if (s >= 0) cursor_[dragging_] = s;
+            break;
+        }
+        case Drag::Box: dragTo_ = at; break;
+        case Drag::Pan:
+            PanBy(at - dragTo_);
+            dragTo_ = at;
+            break;
+        case Drag::None: break;
+    }
+    image_w_->update();
+    return true;
+}
+
+bool ScopePicture::MouseRelease(const QMouseEvent& e) {
+    if (drag_ == Drag::None || e.button() != dragButton_) return false;
+    const Drag was = drag_;
+    drag_ = Drag::None;
+    dragging_ = -1;
+    const QPoint at = e.position().toPoint();
+    if (was == Drag::Box) {
+        const QRect box = QRect(dragFrom_, at).normalized();
+        if (box.width() >= kMinBox || box.height() >= kMinBox) ZoomToBox(box);
+        else if (dragButton_ == Qt::RightButton) ContextMenu(e.globalPosition().toPoint());
+        image_w_->update();
+    }
+    return true;
+}
+
+bool ScopePicture::Key(const QKeyEvent& e) {
+    if (!plot_) return false;
+    const scope::PlotRect& a = plot_->PlotArea;
+    switch (e.key()) {
+        case Qt::Key_Home: ResetView(); return true;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: ZoomTime(kWheelZoom, a.left + a.width / 2); return true;
+        case Qt::Key_Minus: ZoomTime(1 / kWheelZoom, a.left + a.width / 2); return true;
+        default: return false;
+    }
+}
+
 bool ScopePicture::eventFilter(QObject* watched, QEvent* event) {
     if (watched != image_w_) return false;
     switch (event->type()) {
         case QEvent::Paint: Paint(); return true;
         case QEvent::Resize: Redraw(); return false;
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() != Qt::LeftButton) return false;
-            PlaceCursorAt(e->position().toPoint().x());
+        case QEvent::MouseButtonPress: return MousePress(*static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove: return MouseMove(*static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease: return MouseRelease(*static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+            // The first click of the two placed a cursor: a double click only resets the view.
+            cursor_[0] = beforePress_[0];
+            cursor_[1] = beforePress_[1];
+            ResetView();
+            return true;
+        case QEvent::Wheel: {
+            auto* e = static_cast<QWheelEvent*>(event);
+            const int steps = e->angleDelta().y();
+            if (steps == 0) return false;
+            const double factor = std::pow(kWheelZoom, steps / 120.0);
+            const QPoint at = e->position().toPoint();
+            if (e->modifiers() & Qt::ControlModifier) ZoomValues(factor, at.y());
+            else ZoomTime(factor, at.x());
             return true;
         }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (dragging_ < 0 || !(e->buttons() & Qt::LeftButton)) return false;
-            const int s = SampleAt(e->position().toPoint().x());
-            if (s >= 0) cursor_[dragging_] = s;
-            image_w_->update();
+        case QEvent::KeyPress: return Key(*static_cast<QKeyEvent*>(event));
+        case QEvent::ContextMenu: {
+            // The right button's menu opens on its release, when no box was dragged.
+            auto* e = static_cast<QContextMenuEvent*>(event);
+            if (e->reason() != QContextMenuEvent::Mouse) ContextMenu(e->globalPos());
             return true;
         }
-        case QEvent::MouseButtonRelease: dragging_ = -1; return false;
-        case QEvent::ContextMenu: ContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos()); return true;
         default: return false;
     }
 }

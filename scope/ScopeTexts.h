@@ -46,7 +46,26 @@ inline const TextPair kSaveFailed{"无法写入 %1：%2", "Could not write %1: %
 inline const TextPair kNothingToSave{"还没有采集数据", "No capture yet"};
 inline const TextPair kWaiting{"等待记录器完成记录…  %1 s", "Waiting for the recorder…  %1 s"};
 inline const TextPair kTransferring{"传输采样 %1 / %2  (%3 s)", "Transferring samples %1 of %2  (%3 s)"};
-inline const TextPair kDrawn{"%1 绘制完成：%2 个采样，传输 %3 s", "Drawn at %1: %2 samples, transfer %3 s"};
+// %1 the capture's date and time, %2 the drive it came from (kDriveAt).
+inline const TextPair kDrawn{"%1 采集自 %2：%3 个采样，传输 %4 s", "Drawn at %1 from %2: %3 samples, transfer %4 s"};
+inline const TextPair kDriveAt{"%1（地址 %2）", "%1 at address %2"};
+
+// The picture bar: views of the capture, the reference capture.
+inline const TextPair kSpectrum{"频谱", "Spectrum"};
+inline const TextPair kDecibel{"dB", "dB"};
+inline const TextPair kKeepReference{"设为参考", "Keep as reference"};
+inline const TextPair kLoadReference{"载入参考…", "Load reference…"};
+inline const TextPair kClearReference{"清除参考", "Clear reference"};
+inline const TextPair kReferenceLabel{"参考：%1", "Reference: %1"};
+inline const TextPair kReferenceOwnScale{"（通道或时基不同，按自身时间缩放）",
+                                         " (other channels or time base: on its own time scale)"};
+inline const TextPair kReferenceLoaded{"已载入参考 %1", "Reference loaded from %1"};
+inline const TextPair kReferenceUnreadable{"无法读取 %1", "Could not read %1"};
+inline const TextPair kReferenceNotCapture{"%1 不是本程序导出的采集文件（第 %2 行）",
+                                           "%1 is not a capture this program exported (line %2)"};
+inline const TextPair kSpectrumTitle{"频谱", "Spectrum"};
+inline const TextPair kPeak{"峰值", "peak"};
+inline const TextPair kFrequencyTitle{"频率(Hz)", "Frequency (Hz)"};
 inline const TextPair kStopped{"已停止", "Stopped"};
 inline const TextPair kBadAnswer{"采样应答 %1 字节与通道组（每组 %2 字节）不符，采集中止",
                                  "A sample answer of %1 bytes does not fit the channel set (%2 bytes a set): capture ended"};

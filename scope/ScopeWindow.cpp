@@ -27,13 +27,12 @@
 #include "scope/ScopeGains.h"
 #include "scope/ScopePicture.h"
 #include "scope/ScopeTexts.h"
+#include "scope/ScopeViews.h"
 #include "scope/TraceVariableChoice.h"
 
 namespace ordalis {
 
 using namespace scopetext;
-
-const std::array<unsigned, 6> ScopeWindow::kChannelRgb = {0xFF0000, 0x00FF00, 0xFFFF00, 0x00FFFF, 0xDF12F5, 0xFFFFFF};
 
 namespace {
 const char* const kTraceTimeItems[8] = {"25ms", "50ms", "125ms", "250ms", "500ms", "1.25s", "2.5s", "5s"};
@@ -41,10 +40,6 @@ const char* const kTraceTimeItems[8] = {"25ms", "50ms", "125ms", "250ms", "500ms
 const char* const kTimeTitle = "时间(秒)";
 const char* const kPlotTitle = "示波器";
 
-// 0xAABBGGRR with an opaque alpha from an RGB value.
-quint32 PlatformColour(unsigned rgb) {
-    return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-}
 QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', 2); }
 
 template <typename T>
@@ -68,8 +63,11 @@ ScopeWindow::ScopeWindow(DriveAccess& drive, QDialog* selectionDialog, QWidget* 
     panel1Layout->setContentsMargins(0, 0, 0, 0);
     image_ = Named(new QWidget(panel1), "Image321");
     image_->setMinimumSize(200, 120);
-    panel1Layout->addWidget(image_);
     picture_ = new ScopePicture(image_);
+    views_ = new ScopeViews(drive_, capture_->Info(), *picture_, panel1);
+    panel1Layout->setSpacing(2);
+    panel1Layout->addWidget(views_);
+    panel1Layout->addWidget(image_, 1);
     root->addWidget(panel1, 1);
 
     auto* panel2 = Named(new QWidget(this), "Panel2");
@@ -108,6 +106,16 @@ ScopeWindow::ScopeWindow(DriveAccess& drive, QDialog* selectionDialog, QWidget* 
         return texts[which]->Text(drive_.Language());
     };
     picture_->OnSaveCsv = [this] { Export(true); };
+    views_->OnStatus = [this](const QString& text) { SetStatus(text); };
+    views_->AskOpenPath = [this](const QString& filter) {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+        return drive_.Prompt().ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
+    };
     picture_->OnSavePng = [this] { Export(false); };
     AskSavePath = [this](const QString& filter, const QString& suffix) {
         QFileDialog dialog(this);
@@ -139,7 +147,7 @@ QWidget* ScopeWindow::BuildTracePage(QTabWidget* tabs) {
         label->setAutoFillBackground(true);
         QPalette pal = label->palette();
         pal.setColor(QPalette::Window, Qt::black);  // window-frame and info-text colour
-        pal.setColor(QPalette::WindowText, QColor::fromRgb(kChannelRgb[static_cast<size_t>(k)]));
+        pal.setColor(QPalette::WindowText, QColor::fromRgb(ScopeViews::kChannelRgb[static_cast<size_t>(k)]));
         label->setPalette(pal);
         auto* edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("Edit%1").arg(3 + k));
@@ -243,6 +251,7 @@ void ScopeWindow::ApplyTexts() {
     saveCsv_->setText(kSaveCsv.Text(lang));
     savePng_->setText(kSavePng.Text(lang));
     gains_->ApplyTexts(lang);
+    views_->ApplyTexts(lang);
 }
 
 void ScopeWindow::FillScopeGains() {
@@ -284,30 +293,15 @@ void ScopeWindow::Button10Click() {
 }
 
 void ScopeWindow::BuildPicture(const CaptureResult& r) {
-    auto plot = std::make_unique<scope::Oscope>();
     const uint8_t lang = drive_.Language();
-    for (int k = 0; k < 6; ++k) {
-        const int code = r.Codes[static_cast<size_t>(k)];
-        if (code == 0) continue;
-        scope::TraceInfo& t = plot->Traces[static_cast<size_t>(k)];
-        t.Visible = true;
-        t.Name = QString::fromUtf8(capture_->Info()[code].Name(lang));
-        t.Unit = QString::fromUtf8(capture_->Info()[code].Unit(lang));
-        t.Colour = PlatformColour(kChannelRgb[static_cast<size_t>(k)]);
-        const std::vector<double>& v = r.Values[static_cast<size_t>(k)];
-        t.Values = QVector<double>(v.begin(), v.end());
-    }
-    plot->X.Values = QVector<double>(r.Times.begin(), r.Times.end());
-    plot->X.Name = QString::fromUtf8(kTimeTitle);
-    plot->Title = QString::fromUtf8(kPlotTitle);
-    plot->Grid = true;
-    plot->Markers = false;
-    plot->AntiAlias = true;
-    plot->Lines = true;
-    picture_->Show(std::move(plot));
-    hasCapture_ = true;
+    // The capture's own time and drive: the export and the status bar tell these, not
+    // the time of the export or the drive connected then.
+    const CaptureOrigin origin{QDateTime::currentDateTime(), QString::fromStdString(drive_.Mirror().ModelName()),
+                               drive_.Address(), lang};
+    views_->ShowCapture(r, origin);
     SetStatus(kDrawn.Text(lang)
-                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                  .arg(origin.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       kDriveAt.Text(lang).arg(origin.Model).arg(origin.Address))
                   .arg(r.SampleCount)
                   .arg(Seconds(r.TransferMs)));
 }
@@ -318,7 +312,7 @@ void ScopeWindow::DemoPlot() {
     for (int i = 0; i < 100; ++i) x[i] = i * 0.025 / 100;
     current[28] = 800.0;
     frequency[20] = -144501.0;
-    plot->Traces[0] = {true, QStringLiteral("电流"), QStringLiteral("单位 A"), PlatformColour(kChannelRgb[0]), nullptr,
+    plot->Traces[0] = {true, QStringLiteral("电流"), QStringLiteral("单位 A"), ScopeViews::ChannelColour(0), nullptr,
                        current};
     plot->Traces[1] = {false, QStringLiteral("电压"), QStringLiteral("单位 V"), 0xFF00FF00u, nullptr, voltage};
     plot->Traces[2] = {true, QStringLiteral("频率"), QStringLiteral("单位 HZ"), 0xFFFF00FFu, nullptr, frequency};
@@ -329,9 +323,10 @@ void ScopeWindow::DemoPlot() {
     plot->Markers = false;
     plot->AntiAlias = true;
     plot->Lines = true;
-    picture_->Show(std::move(plot));
     // The CSV holds what is drawn: the demonstration is not a capture.
-    hasCapture_ = false;
+    views_->ForgetCapture();
+    picture_->Show(std::move(plot), false);
+    picture_->SetReadOutAxis(QStringLiteral("t"), QStringLiteral("s"));
 }
 
 void ScopeWindow::CaptureEnded(CaptureEnd why) {
@@ -375,18 +370,13 @@ void ScopeWindow::SetStatus(const QString& text) { status_->showMessage(text); }
 
 QString ScopeWindow::StatusText() const { return status_->currentMessage(); }
 
-bool ScopeWindow::SaveCsv(const QString& path, FileWriteError* error) {
-    if (!hasCapture_) return false;
-    const CaptureOrigin origin{QDateTime::currentDateTime(), QString::fromStdString(drive_.Mirror().ModelName()),
-                               drive_.Address(), drive_.Language()};
-    return WriteCaptureCsv(path, capture_->Last(), origin, capture_->Info(), error);
-}
+bool ScopeWindow::SaveCsv(const QString& path, FileWriteError* error) { return views_->SaveCsv(path, error); }
 
 bool ScopeWindow::SavePng(const QString& path, FileWriteError* error) { return picture_->HasPlot() && picture_->SavePng(path, error); }
 
 void ScopeWindow::Export(bool csv) {
     const uint8_t lang = drive_.Language();
-    if (csv ? !hasCapture_ : !picture_->HasPlot()) {
+    if (csv ? !views_->HasCapture() : !picture_->HasPlot()) {
         SetStatus(kNothingToSave.Text(lang));
         return;
     }

@@ -28,6 +28,7 @@ namespace ordalis {
 class DriveAccess;
 class ScopeGains;
 class ScopePicture;
+class ScopeViews;
 namespace scope {
 class Oscope;
 }
@@ -41,6 +42,7 @@ public:
 
     CaptureSequence& Capture() { return *capture_; }
     ScopePicture& Picture() { return *picture_; }
+    ScopeViews& Views() { return *views_; }
     ScopeGains& Gains() { return *gains_; }
     QString StatusText() const;
 
@@ -51,8 +53,6 @@ public:
     // Where to save (a file dialog; tests replace it). Empty: cancelled.
     std::function<QString(const QString& filter, const QString& suffix)> AskSavePath;
 
-    // Channel colours (RGB) of channels 1..6.
-    static const std::array<unsigned, 6> kChannelRgb;
 
 public slots:
     // After every completed read-back (HV120 included): the ten gain and limit edits, and
@@ -82,6 +82,7 @@ private:
     std::unique_ptr<CaptureSequence> capture_;
     QWidget* image_;
     ScopePicture* picture_;
+    ScopeViews* views_;
     ScopeGains* gains_;
     QGroupBox* groupBox2_;
     QTabWidget* options_;
@@ -101,7 +102,6 @@ private:
     QPushButton* savePng_;
     QStatusBar* status_;
     QTimer* progressTimer_;  // refreshes the elapsed time while a capture runs
-    bool hasCapture_ = false;
 };
 
 // Creates the window hidden, as a top-level window of parent.

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need (when missing).
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-serialport-dev libgl-dev
+      qt6-base-dev qt6-serialport-dev libgl-dev libfftw3-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libqcustomplot-dev libqcustomplot2.1-qt6
       fonts-noto-cjk xvfb xauth

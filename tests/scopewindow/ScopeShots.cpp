@@ -1,6 +1,7 @@
-// Pictures of the oscilloscope window (trace page with a capture, gain page, limit page
-// with the demonstration plot) and of the selection dialog, in both languages, for
-// looking at them: ordalis_scope_shots <folder>. Not a test.
+// Pictures of the oscilloscope window (trace page with a capture, zoomed, with a
+// reference capture, the spectrum linear and in dB, gain page, limit page with the
+// demonstration plot) and of the selection dialog, in both languages, for looking at
+// them: ordalis_scope_shots <folder>. Not a test.
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "scope/ScopePicture.h"
+#include "scope/ScopeViews.h"
 #include "scope/ScopeWindow.h"
 #include "scope/TraceVariableChoice.h"
 #include "scope/TraceVariableDialog.h"
@@ -21,7 +23,8 @@ using namespace ordalis;
 namespace {
 
 // A capture of channels 1, 2 (currents), 3 (velocity) and 4 (bus voltage) with waveforms.
-void FakeCapture(test::FakeDriveAccess& drive, ScopeWindow& w) {
+// shift: a phase lag of the waveforms, so that a second capture differs from the first.
+void FakeCapture(test::FakeDriveAccess& drive, ScopeWindow& w, double shift = 0) {
     CaptureSequence& c = w.Capture();
     c.SetSingle(true);
     c.Start();
@@ -33,8 +36,8 @@ void FakeCapture(test::FakeDriveAccess& drive, ScopeWindow& w) {
         int sets = 0;
         for (; first + sets < n && bytes.size() + c.SetSize() <= 255; ++sets) {
             const double t = (first + sets) / double(n);
-            const int32_t v[4] = {int32_t(280 * std::sin(12 * t)), int32_t(275 * std::sin(12 * t - 0.3)),
-                                  int32_t(4000 * std::sin(6 * t)), int32_t(2400 + 20 * std::sin(90 * t))};
+            const int32_t v[4] = {int32_t(280 * std::sin(12 * t - shift)), int32_t(275 * std::sin(12 * t - 0.3 - shift)),
+                                  int32_t(4000 * std::sin(6 * t - shift)), int32_t(2400 + 20 * std::sin(90 * t - shift))};
             const int sizes[4] = {2, 2, 4, 2};
             for (int k = 0; k < 4; ++k)
                 for (int b = 0; b < sizes[k]; ++b) bytes.push_back(uint8_t(v[k] >> (8 * b)));
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
         test::RecordingUiPrompt prompt;
         drive.prompt = &prompt;
         drive.language = lang;
+        drive.mirror.SetModelName("LQ340");
         drive.trace.SampleResolution = 50000;
         drive.trace.MaxSamples = 1000;
         TraceVariableDialog dialog(drive, nullptr);
@@ -70,6 +74,29 @@ int main(int argc, char** argv) {
         w.Picture().PlaceCursorAt(520);
         app.processEvents();
         w.grab().save(dir + "/scope-trace-" + suffix + ".png");
+        // A tenth of the capture, the value axes zoomed in too.
+        const scope::PlotRect area = w.Picture().Plot()->PlotArea;
+        w.Picture().ZoomToBox(QRect(area.left + area.width * 3 / 10, area.top + area.height / 8, area.width / 10,
+                                    area.height * 3 / 4));
+        app.processEvents();
+        w.grab().save(dir + "/scope-zoom-" + suffix + ".png");
+        w.Picture().ResetView();
+        w.Picture().ClearCursors();
+        w.Views().KeepReference();
+        FakeCapture(drive, w, 0.4);
+        w.Picture().PlaceCursorAt(300);
+        app.processEvents();
+        w.grab().save(dir + "/scope-reference-" + suffix + ".png");
+        w.Views().ClearReference();
+        w.Picture().ClearCursors();
+        w.Views().ShowSpectrum(true);
+        app.processEvents();
+        w.grab().save(dir + "/scope-spectrum-" + suffix + ".png");
+        w.Views().ShowDecibel(true);
+        app.processEvents();
+        w.grab().save(dir + "/scope-spectrum-db-" + suffix + ".png");
+        w.Views().ShowDecibel(false);
+        w.Views().ShowSpectrum(false);
         // A capture that a parameter file's load ended: the status bar says why.
         if (w.Capture().Start() == StartResult::Started && drive.cut) {
             drive.cut(CaptureCut::FileLoad);

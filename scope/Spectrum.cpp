@@ -1,0 +1,70 @@
+#include "scope/Spectrum.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+
+namespace ordalis::scope {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFloor = 1e-12;  // below this a bin reads -240 dB
+
+struct FftwFree {
+    void operator()(void* p) const { fftw_free(p); }
+};
+struct PlanDestroy {
+    void operator()(fftw_plan p) const { fftw_destroy_plan(p); }
+};
+
+}  // namespace
+
+Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSeconds, SpectrumScale scale) {
+    Spectrum s;
+    const int n = static_cast<int>(values.size());
+    if (n < 2 || !(intervalSeconds > 0)) return s;
+    const int bins = n / 2 + 1;
+    std::unique_ptr<double, FftwFree> in(static_cast<double*>(fftw_malloc(sizeof(double) * size_t(n))));
+    std::unique_ptr<fftw_complex, FftwFree> out(
+        static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * size_t(bins))));
+    // Planned before the input is written: planning may overwrite the arrays.
+    std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy> plan(
+        fftw_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE));
+    // The periodic Hann window; its sum turns a bin's magnitude back into an amplitude.
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 * (1 - std::cos(2 * kPi * i / n));
+        const double v = std::isfinite(values[size_t(i)]) ? values[size_t(i)] : 0.0;
+        in.get()[i] = w * v;
+        sum += w;
+    }
+    fftw_execute(plan.get());
+    s.Frequencies.resize(size_t(bins));
+    s.Amplitudes.resize(size_t(bins));
+    const double df = 1.0 / (n * intervalSeconds);
+    for (int k = 0; k < bins; ++k) {
+        const double re = out.get()[k][0], im = out.get()[k][1];
+        // Both halves of the two-sided spectrum, except 0 Hz and the Nyquist bin of an even n.
+        const bool single = k == 0 || (n % 2 == 0 && k == n / 2);
+        s.Frequencies[size_t(k)] = k * df;
+        s.Amplitudes[size_t(k)] = std::hypot(re, im) * (single ? 1 : 2) / sum;
+    }
+    // The highest local maximum from bin 2 on. The window spreads the steady part into
+    // bin 1 at the height of bin 0, so bin 2 is compared with bin 3 alone (and a sine of
+    // one period in the capture is no frequency to tune by).
+    for (int k = 2; k < bins; ++k) {
+        const double a = s.Amplitudes[size_t(k)];
+        const bool rising = k == 2 || a >= s.Amplitudes[size_t(k - 1)];
+        const bool falling = k + 1 == bins || a > s.Amplitudes[size_t(k + 1)];
+        if (rising && falling && (s.PeakBin < 0 || a > s.Amplitudes[size_t(s.PeakBin)])) s.PeakBin = k;
+    }
+    if (scale == SpectrumScale::Decibel)
+        for (double& a : s.Amplitudes) a = 20 * std::log10(std::max(a, kFloor));
+    return s;
+}
+
+}  // namespace ordalis::scope

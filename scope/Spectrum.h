@@ -1,0 +1,23 @@
+#pragma once
+// The amplitude spectrum of one channel of a capture: Hann window, real transform
+// (FFTW), one-sided. A sine of amplitude A reads A at its bin (less when it falls between
+// bins); in dB 20 log10 of that, 0 dB being one unit of the channel. No Qt, no widgets.
+#include <cstddef>
+#include <vector>
+
+namespace ordalis::scope {
+
+enum class SpectrumScale { Linear, Decibel };
+
+struct Spectrum {
+    std::vector<double> Frequencies;  // Hz: bin k is k / (n x interval), 0 ... n / 2
+    std::vector<double> Amplitudes;   // in the scale asked for
+    int PeakBin = -1;                 // the highest peak from bin 2 on; -1: none
+    double PeakFrequency() const { return PeakBin < 0 ? 0 : Frequencies[std::size_t(PeakBin)]; }
+    double PeakAmplitude() const { return PeakBin < 0 ? 0 : Amplitudes[std::size_t(PeakBin)]; }
+};
+
+// values: n >= 2 samples intervalSeconds apart; empty result otherwise.
+Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSeconds, SpectrumScale scale);
+
+}  // namespace ordalis::scope

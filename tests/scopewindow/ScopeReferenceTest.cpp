@@ -1,0 +1,120 @@
+// The reference capture (kept, loaded from an exported CSV, cleared, read out by the
+// cursors), and the capture's own time and drive in the status bar and the CSV header.
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "scope/ScopePicture.h"
+#include "scope/ScopeViews.h"
+#include "tests/scopewindow/ScopeWindowFixture.h"
+
+namespace ordalis::test {
+namespace {
+
+class ScopeReferenceTest : public ScopeWindowTest {
+protected:
+    void SetUp() override {
+        Show(1);
+        drive.mirror.SetModelName("LQ340");
+        window->Capture().SetSingle(true);
+        Capture();
+        window->AskSavePath = [this](const QString&, const QString& suffix) { return dir.filePath("out." + suffix); };
+        window->Views().AskOpenPath = [this](const QString&) { return openPath; };
+    }
+    const scope::Oscope& Plot() const { return *window->Picture().Plot(); }
+    void Click(const char* name) { Find<QPushButton>(name)->click(); }
+    QString ReadFile(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QString::fromUtf8(f.readAll());
+    }
+    void WriteFile(const QString& path, const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    QTemporaryDir dir;
+    QString openPath;
+};
+
+TEST_F(ScopeReferenceTest, KeptReferenceIsDrawnUnderTheCurvesReadOutAndCleared) {
+    Click("KeepReference");
+    ASSERT_EQ(Plot().ReferenceX, Plot().X.Values);
+    for (int k : {0, 1}) {
+        EXPECT_EQ(Plot().Reference[k].Values, Plot().Traces[k].Values);
+        EXPECT_EQ(Plot().Reference[k].Axis, Plot().Traces[k].Axis) << "on the live curve's axis";
+        EXPECT_LT(qAlpha(scope::ToArgb(Plot().Reference[k].Colour)), 255) << "fainter than the live curve";
+    }
+    EXPECT_TRUE(Plot().ReferenceLabel.startsWith("Reference: ")) << Plot().ReferenceLabel.toStdString();
+    EXPECT_FALSE(Plot().ReferenceLabel.contains("own time scale"));
+    // The reference stays under the next capture.
+    Capture();
+    EXPECT_EQ(Plot().Reference[0].Values.size(), 500);
+
+    const scope::Axis& time = *Plot().XAxisObject;
+    window->Picture().PlaceCursorAt(Plot().PlotArea.left + scope::Nearest(time.ValueToPixel(0.005)));
+    const QStringList lines = window->Picture().ReadOut();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "A: t=0.005 s  1=2  2=3");
+    EXPECT_EQ(lines[1], "A ref: t=0.005 s  1=2  2=3");
+
+    Click("ClearReference");
+    EXPECT_TRUE(Plot().ReferenceX.isEmpty());
+    EXPECT_TRUE(Plot().ReferenceLabel.isEmpty());
+    EXPECT_EQ(window->Picture().ReadOut().size(), 1);
+}
+
+TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
+    Click("SaveCsv");
+    openPath = dir.filePath("out.csv");
+    Click("LoadReference");
+    EXPECT_EQ(window->StatusText(), "Reference loaded from " + openPath);
+    ASSERT_EQ(Plot().ReferenceX.size(), 500);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_NEAR(Plot().ReferenceX[i], Plot().X.Values[i], 1e-12 * 0.025) << i;
+        for (int k : {0, 1}) ASSERT_NEAR(Plot().Reference[k].Values[i], Plot().Traces[k].Values[i], 1e-11) << i;
+    }
+    EXPECT_FALSE(Plot().ReferenceLabel.contains("own time scale"));
+
+    // Another time base: stretched onto the live capture's span, and said so.
+    QString text = ReadFile(openPath);
+    text.replace("# Sample interval (s),5e-05", "# Sample interval (s),0.0001");
+    QStringList rows = text.split('\n');
+    for (QString& row : rows) {
+        if (row.isEmpty() || row.startsWith('#') || row.startsWith("Time")) continue;
+        const qsizetype comma = row.indexOf(',');
+        row = QString::number(row.left(comma).toDouble() * 2, 'g', 12) + row.mid(comma);
+    }
+    WriteFile(dir.filePath("slow.csv"), rows.join('\n'));
+    openPath = dir.filePath("slow.csv");
+    Click("LoadReference");
+    EXPECT_TRUE(Plot().ReferenceLabel.endsWith("(other channels or time base: on its own time scale)"))
+        << Plot().ReferenceLabel.toStdString();
+    EXPECT_NEAR(Plot().ReferenceX.back(), Plot().X.Values.back(), 1e-12);
+
+    // Not a capture: said with the line at fault, the reference kept.
+    WriteFile(dir.filePath("bad.csv"), "# Date,2026-01-01T00:00:00\nhello\n");
+    openPath = dir.filePath("bad.csv");
+    Click("LoadReference");
+    EXPECT_EQ(window->StatusText(), openPath + " is not a capture this program exported (line 0)");
+    EXPECT_EQ(Plot().ReferenceX.size(), 500);
+}
+
+TEST_F(ScopeReferenceTest, StatusBarAndCsvTellTheCapturesOwnTimeAndDrive) {
+    const QString status = window->StatusText();
+    const QRegularExpression drawn("^Drawn at (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) from LQ340 at address 1: 500 samples");
+    const QRegularExpressionMatch m = drawn.match(status);
+    ASSERT_TRUE(m.hasMatch()) << status.toStdString();
+    // Used to give the drive connected at the time of the export.
+    drive.mirror.SetModelName("TR900");
+    Click("SaveCsv");
+    const QString csv = ReadFile(dir.filePath("out.csv"));
+    EXPECT_TRUE(csv.contains("# Drive,LQ340,address 1\n")) << csv.left(200).toStdString();
+    const QDateTime when = QDateTime::fromString(csv.section('\n', 0, 0).section(',', 1), Qt::ISODate);
+    EXPECT_EQ(when.toString("yyyy-MM-dd HH:mm:ss"), m.captured(1));
+}
+
+}  // namespace
+}  // namespace ordalis::test
