@@ -74,10 +74,16 @@ int ReadCommand(Environment& env, const Args& args) {
     if (ids.empty()) return Fail(kUsage, QStringLiteral("read: name at least one parameter (number or name)"));
     return RunOnDrives(env, args, false, [&ids](DriveConnection& c, DriveReport* report, QString* error) {
         QJsonArray out;
+        // What was read before a failure is printed with it.
+        auto keep = [&] {
+            report->fields = {{"parameters", out}};
+            report->json = out;
+        };
         for (uint16_t id : ids) {
             if (FindParameter(id)) {
                 if (const int r = c.Read({id}, error); r != kDone) return r;
                 out.append(ParamJson(c.State().mirror, id));
+                keep();
                 report->lines << ParamLine(c.State().mirror, id);
                 continue;
             }
@@ -88,10 +94,9 @@ int ReadCommand(Environment& env, const Args& args) {
             for (size_t i = 0; i < bytes.size() && i < 8; ++i) value |= uint64_t{bytes[i]} << (8 * i);
             out.append(QJsonObject{{"id", id}, {"name", QString()}, {"value", static_cast<qint64>(value)},
                                    {"bytes", static_cast<int>(bytes.size())}});
+            keep();
             report->lines << QStringLiteral("%1 %2 = %3").arg(id, 3).arg(QString(), -24).arg(value);
         }
-        report->fields = {{"parameters", out}};
-        report->json = out;
         return int(kDone);
     });
 }

@@ -115,6 +115,8 @@ void DriveSession::AttachDrive(uint8_t port, const std::vector<int32_t>& rates, 
     Cancel();
     readBackAfterIdentify_ = readBack;
     BeginConnection(address);
+    // The read-back counts from 0 again (the program's connection does so when it writes the rate).
+    state_.progressCounter = 0;
     DriveLink& link = state_.link;
     SerialPort& serial = state_.Port();
     attachRates_ = rates.empty() ? std::vector<int32_t>{lineRate_} : rates;
