@@ -19,9 +19,11 @@ int CaptureCommand(Environment& env, const Args& args);
 int SaveCommand(Environment& env, const Args& args);
 int LoadCommand(Environment& env, const Args& args);
 int ParamsCommand(Environment& env, const Args& args);
+int ClearFaultsCommand(Environment& env, const Args& args);
+int FreeMotorCommand(Environment& env, const Args& args);
 
 class DriveConnection;
-// --port, --baud, --address (falling back to the program's last link), then connected:
+// One drive (capture, monitor): the drive options with one address, then connected;
 // fullReadBack waits for the program's whole read-back.
 int ConnectDrive(Environment& env, const Args& args, bool fullReadBack, std::unique_ptr<DriveConnection>* out);
 

@@ -1,4 +1,5 @@
-// info, read, write, eeprom-save and monitor: one drive, connected the program's way.
+// info, read, write, eeprom-save, clear-faults and free-motor on each drive of --address;
+// monitor on one.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "cli/Commands.h"
+#include "cli/DriveBus.h"
 #include "cli/DriveConnection.h"
 #include "cli/WritePlan.h"
 #include "model/ModelFamily.h"
@@ -14,36 +16,6 @@
 namespace ordalis::cli {
 
 namespace {
-
-struct Target {
-    PortChoice port;
-    int32_t baud = 115200;
-    uint8_t address = 1;
-};
-
-// --port, --baud, --address; each falls back to the link the program last used.
-int ParseTarget(Environment& env, const Args& args, Target* t) {
-    QString portText = args.Value("port");
-    if (const auto sel = env.settings.linkRecord.Selection(); sel && sel->port != 0) {
-        if (portText.isEmpty()) portText = QStringLiteral("COM%1").arg(sel->port);
-        if (sel->baud > 0) t->baud = sel->baud;
-        t->address = sel->address;
-    }
-    QString error;
-    if (!ResolvePort(env, portText, &t->port, &error)) return Fail(kUsage, error);
-    int64_t v = 0;
-    if (args.Has("baud")) {
-        if (!ParseNumber(args.Value("baud"), &v) || (v != 9600 && v != 19200 && v != 38400 && v != 57600 && v != 115200))
-            return Fail(kUsage, QStringLiteral("--baud must be one of 9600, 19200, 38400, 57600, 115200"));
-        t->baud = static_cast<int32_t>(v);
-    }
-    if (args.Has("address")) {
-        if (!ParseNumber(args.Value("address"), &v) || v < 0 || v > 15)
-            return Fail(kUsage, QStringLiteral("--address must be 0 .. 15"));
-        t->address = static_cast<uint8_t>(v);
-    }
-    return kDone;
-}
 
 QJsonObject ParamJson(const ParameterMirror& mirror, uint16_t id) {
     QJsonObject o{{"id", id}, {"name", ParameterName(id)}};
@@ -60,115 +32,141 @@ QString ParamLine(const ParameterMirror& mirror, uint16_t id) {
     return QStringLiteral("%1 %2 = %3").arg(id, 3).arg(name.isEmpty() ? QString() : "(" + name + ")", -24).arg(ValueText(mirror, id));
 }
 
-}  // namespace
-
-int ConnectDrive(Environment& env, const Args& args, bool fullReadBack, std::unique_ptr<DriveConnection>* out) {
-    Target t;
-    if (const int r = ParseTarget(env, args, &t); r != kDone) return r;
-    auto c = std::make_unique<DriveConnection>(env, t.port, t.baud, t.address);
-    QString error;
-    if (const int r = c->Connect(fullReadBack, &error); r != kDone) return Fail(r, error);
-    *out = std::move(c);
-    return kDone;
+QJsonArray ParamsJson(const ParameterMirror& mirror, const std::vector<uint16_t>& ids) {
+    QJsonArray out;
+    for (uint16_t id : ids) out.append(ParamJson(mirror, id));
+    return out;
 }
 
+}  // namespace
+
 int InfoCommand(Environment& env, const Args& args) {
-    std::unique_ptr<DriveConnection> c;
-    if (const int r = ConnectDrive(env, args, true, &c); r != kDone) return r;
-    const Session& s = c->State();
-    const CommandList& list = IsHv120(s.mirror.ModelName()) ? s.lists.ReadBackList24 : s.lists.ReadBackList34;
-    QJsonArray params;
-    if (!args.Has("json")) {
-        Out(QStringLiteral("model %1, address %2, %3 baud").arg(QString::fromStdString(s.mirror.ModelName())).arg(c->Address()).arg(c->Baud()));
-    }
-    for (int i = 0; i < list.Count; ++i) {
-        const uint16_t id = list.Records[i].ParamId;
-        if (args.Has("json"))
-            params.append(ParamJson(s.mirror, id));
-        else
-            Out(ParamLine(s.mirror, id));
-    }
-    if (args.Has("json"))
-        PrintJson(QJsonObject{{"model", QString::fromStdString(s.mirror.ModelName())},
-                              {"address", c->Address()},
-                              {"baud", c->Baud()},
-                              {"parameters", params}});
-    return kDone;
+    return RunOnDrives(env, args, true, [](DriveConnection& c, DriveReport* report, QString*) {
+        const Session& s = c.State();
+        const CommandList& list = IsHv120(s.mirror.ModelName()) ? s.lists.ReadBackList24 : s.lists.ReadBackList34;
+        const QString model = QString::fromStdString(s.mirror.ModelName());
+        report->lines << QStringLiteral("model %1, address %2, %3 baud").arg(model).arg(c.Address()).arg(c.Baud());
+        std::vector<uint16_t> ids;
+        for (int i = 0; i < list.Count; ++i) ids.push_back(list.Records[i].ParamId);
+        for (uint16_t id : ids) report->lines << ParamLine(s.mirror, id);
+        report->fields = {{"model", model}, {"baud", c.Baud()}, {"parameters", ParamsJson(s.mirror, ids)}};
+        QJsonObject one = report->fields;
+        one["address"] = c.Address();
+        report->json = one;
+        return kDone;
+    });
 }
 
 int ReadCommand(Environment& env, const Args& args) {
+    // Ids the program keeps a field for, and any other number, asked for as it is.
     std::vector<uint16_t> ids;
     for (const QString& word : args.positionals) {
-        const CatalogueEntry* e = FindCatalogueEntry(word);
-        if (!e) return Fail(kUsage, QStringLiteral("unknown parameter '%1'").arg(word));
-        ids.push_back(e->id);
+        int64_t raw = 0;
+        if (const CatalogueEntry* e = FindCatalogueEntry(word)) {
+            ids.push_back(e->id);
+        } else if (ParseNumber(word, &raw) && raw >= 0 && raw <= 0xFFFF) {
+            ids.push_back(static_cast<uint16_t>(raw));
+        } else {
+            return Fail(kUsage, QStringLiteral("unknown parameter '%1'").arg(word));
+        }
     }
     if (ids.empty()) return Fail(kUsage, QStringLiteral("read: name at least one parameter (number or name)"));
-    std::unique_ptr<DriveConnection> c;
-    if (const int r = ConnectDrive(env, args, false, &c); r != kDone) return r;
-    QString error;
-    if (const int r = c->Read(ids, &error); r != kDone) return Fail(r, error);
-    QJsonArray out;
-    for (uint16_t id : ids) {
-        if (args.Has("json"))
-            out.append(ParamJson(c->State().mirror, id));
-        else
-            Out(ParamLine(c->State().mirror, id));
-    }
-    if (args.Has("json")) PrintJson(out);
-    return kDone;
+    return RunOnDrives(env, args, false, [&ids](DriveConnection& c, DriveReport* report, QString* error) {
+        QJsonArray out;
+        // What was read before a failure is printed with it.
+        auto keep = [&] {
+            report->fields = {{"parameters", out}};
+            report->json = out;
+        };
+        for (uint16_t id : ids) {
+            if (FindParameter(id)) {
+                if (const int r = c.Read({id}, error); r != kDone) return r;
+                out.append(ParamJson(c.State().mirror, id));
+                keep();
+                report->lines << ParamLine(c.State().mirror, id);
+                continue;
+            }
+            // No field in the mirror: the answer's bytes as a little-endian number.
+            std::vector<uint8_t> bytes;
+            if (const int r = c.ReadRaw(id, &bytes, error); r != kDone) return r;
+            uint64_t value = 0;
+            for (size_t i = 0; i < bytes.size() && i < 8; ++i) value |= uint64_t{bytes[i]} << (8 * i);
+            out.append(QJsonObject{{"id", id}, {"name", QString()}, {"value", static_cast<qint64>(value)},
+                                   {"bytes", static_cast<int>(bytes.size())}});
+            keep();
+            report->lines << QStringLiteral("%1 %2 = %3").arg(id, 3).arg(QString(), -24).arg(value);
+        }
+        return int(kDone);
+    });
 }
 
 int WriteCommand(Environment& env, const Args& args) {
-    // Every pair checked before the port is opened: one bad pair and nothing is sent.
+    // Every pair checked before the port is opened: one bad pair and nothing is sent. The
+    // rate goes last: the drive answers its write at the old rate, the port then follows.
     std::vector<PlannedWrite> plan;
     QString planError;
     if (!PlanWrites(args.positionals, &plan, &planError)) return Fail(kUsage, planError);
-    std::unique_ptr<DriveConnection> c;
-    if (const int r = ConnectDrive(env, args, false, &c); r != kDone) return r;
-    if (const QString e = CheckModel(plan, c->State().mirror.ModelName()); !e.isEmpty()) return Fail(kUsage, e);
-    std::vector<std::pair<uint16_t, int64_t>> writes;
-    for (const PlannedWrite& w : plan) writes.emplace_back(w.entry->id, w.raw);
-    QJsonArray out;
-    for (const auto& [id, value] : writes) {
-        bool sent = false;
-        QString error;
-        const int r = c->Write(id, value, &sent, &error);
-        if (r != kDone) {
-            if (args.Has("json")) PrintJson(out);
-            return Fail(r, error);
+    const bool save = args.Has("eeprom-save");
+    return RunOnDrives(env, args, false, [&plan, save](DriveConnection& c, DriveReport* report, QString* error) {
+        if (const QString e = CheckModel(plan, c.State().mirror.ModelName()); !e.isEmpty()) {
+            *error = e;
+            return int(kUsage);
         }
-        QJsonObject o = ParamJson(c->State().mirror, id);
-        o["written"] = sent;
-        if (args.Has("json"))
+        QJsonArray out;
+        auto keep = [&] {
+            report->json = out;
+            report->fields = {{"parameters", out}, {"eepromSaved", false}};
+        };
+        keep();
+        for (const PlannedWrite& w : plan) {
+            bool sent = false;
+            const uint16_t id = w.entry->id;
+            if (const int r = c.Write(id, w.raw, &sent, error); r != kDone) return r;
+            QJsonObject o = ParamJson(c.State().mirror, id);
+            o["written"] = sent;
             out.append(o);
-        else
-            Out(ParamLine(c->State().mirror, id) + (sent ? QString() : QStringLiteral("  (unchanged, not sent)")));
-    }
-    // On the same connection: one wake-up and baud switch less than a second command.
-    if (args.Has("eeprom-save")) {
-        QString error;
-        if (const int r = c->EepromSave(&error); r != kDone) {
-            if (args.Has("json")) PrintJson(out);
-            return Fail(r, error);
+            keep();
+            report->lines << ParamLine(c.State().mirror, id) + (sent ? QString() : QStringLiteral("  (unchanged, not sent)"));
         }
-        if (!args.Has("json")) Out(QStringLiteral("parameters stored in the EEPROM of the drive at address %1").arg(c->Address()));
-    }
-    if (args.Has("json")) PrintJson(out);
-    return kDone;
+        // On the same connection, at the rate the drive runs at now.
+        if (save) {
+            if (const int r = c.EepromSave(error); r != kDone) return r;
+            report->fields["eepromSaved"] = true;
+            report->lines << QStringLiteral("parameters stored in the EEPROM of the drive at address %1").arg(c.Address());
+        }
+        return int(kDone);
+    });
 }
 
 int EepromSaveCommand(Environment& env, const Args& args) {
-    std::unique_ptr<DriveConnection> c;
-    if (const int r = ConnectDrive(env, args, false, &c); r != kDone) return r;
-    QString error;
-    if (const int r = c->EepromSave(&error); r != kDone) return Fail(r, error);
-    if (args.Has("json"))
-        PrintJson(QJsonObject{{"eepromSaved", true}, {"address", c->Address()}});
-    else
-        Out(QStringLiteral("parameters stored in the EEPROM of the drive at address %1").arg(c->Address()));
-    return kDone;
+    return RunOnDrives(env, args, false, [](DriveConnection& c, DriveReport* report, QString* error) {
+        if (const int r = c.EepromSave(error); r != kDone) return r;
+        report->fields = {{"eepromSaved", true}};
+        report->json = QJsonObject{{"eepromSaved", true}, {"address", c.Address()}};
+        report->lines << QStringLiteral("parameters stored in the EEPROM of the drive at address %1").arg(c.Address());
+        return int(kDone);
+    });
 }
+
+namespace {
+// clear-faults and free-motor: parameter 137 as the drive holds it afterwards.
+int StatusWordCommand(Environment& env, const Args& args, bool freeMotor) {
+    return RunOnDrives(env, args, false, [freeMotor](DriveConnection& c, DriveReport* report, QString* error) {
+        if (const int r = freeMotor ? c.FreeMotor(error) : c.ClearFaults(error); r != kDone) return r;
+        const uint16_t word = c.State().mirror.GetU16(pid::StatusWord);
+        report->fields = {{"statusWord", word}};
+        report->json = QJsonObject{{"statusWord", word}, {"address", c.Address()}};
+        report->lines << QStringLiteral("status word 0x%1 written to the drive at address %2 (%3)")
+                             .arg(word, 4, 16, QLatin1Char('0'))
+                             .arg(c.Address())
+                             .arg(freeMotor ? QStringLiteral("motor freed") : QStringLiteral("faults cleared"));
+        return int(kDone);
+    });
+}
+}  // namespace
+
+int ClearFaultsCommand(Environment& env, const Args& args) { return StatusWordCommand(env, args, false); }
+int FreeMotorCommand(Environment& env, const Args& args) { return StatusWordCommand(env, args, true); }
 
 namespace {
 int g_signalPipe[2] = {-1, -1};

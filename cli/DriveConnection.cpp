@@ -1,13 +1,11 @@
 #include "cli/DriveConnection.h"
 
-#include "core/FileTexts.h"
-#include "core/Texts.h"
-
 #include <QObject>
 #include <limits>
 #include <random>
 
 #include "core/Deferred.h"
+#include "model/ModelFamily.h"
 #include "core/FileTexts.h"
 #include "core/Texts.h"
 
@@ -69,11 +67,8 @@ QString ValueText(const ParameterMirror& mirror, uint16_t id) {
     return QString::number(Value(mirror, id));
 }
 
-DriveConnection::DriveConnection(Environment& env, const PortChoice& port, int32_t baud, uint8_t address)
-    : env_(env),
-      port_(port),
-      baud_(baud),
-      address_(address),
+DriveConnection::DriveConnection(Environment& env, const PortChoice& port)
+    : port_(port),
       serial_(env.ports),
       state_(serial_, timers_, prompt_, std::random_device{}()),
       drive_(state_, timers_, prompt_) {
@@ -94,26 +89,30 @@ QString DriveConnection::Describe(uint16_t id) const {
     return name.isEmpty() ? QString::number(id) : QStringLiteral("%1 (%2)").arg(id).arg(name);
 }
 
-int DriveConnection::Connect(bool fullReadBack, QString* error) {
-    // Tried once first, so a port that cannot be opened gets its own exit code and the
-    // reason Qt gives (missing, no permission or held) in plain words.
+int DriveConnection::Open(QString* error) {
     serial_.SetCommName("COM" + std::to_string(port_.number));
     if (const PortOpenError e = serial_.Open(); e != PortOpenError::None) {
-        Settings english = state_.settings;
-        english.LanguageIndex = 1;
-        *error = PortOpenErrorText(english, port_.name, e) + QStringLiteral(" (%1)").arg(port_.device);
+        *error = PortOpenErrorText(state_.settings, port_.name, e) + QStringLiteral(" (%1)").arg(port_.device);
         return kPortError;
     }
-    serial_.Close();
+    return kDone;
+}
 
+void DriveConnection::SetQueue(uint8_t timeoutMs, uint8_t retries) {
+    state_.link.SetRunTimeout(timeoutMs);
+    state_.link.SetRunRetries(retries);
+}
+
+int DriveConnection::Connect(uint8_t address, const std::vector<int32_t>& rates, bool wake, bool fullReadBack,
+                             QString* error) {
     int outcome = -1;
     QObject guard;
+    QObject::connect(&drive_, &DriveSession::Identified, &guard, [&](const QString&) {
+        if (!fullReadBack && outcome < 0) outcome = kDone;
+    });
     QObject::connect(&drive_, &DriveSession::ReadBackProgress, &guard, [&](int done, int) {
-        // Identified and the first record read: the rest is the program's window content.
-        if (!fullReadBack && done == 1 && outcome < 0) {
-            outcome = kDone;
-            RunDeferred(&guard, [this] { drive_.Cancel(); });
-        }
+        // The program's connection reads back at once: stop after the first record.
+        if (!fullReadBack && done == 1 && outcome < 0) outcome = kDone;
     });
     QObject::connect(&drive_, &DriveSession::ReadBackDone, &guard, [&](const QString&) {
         if (outcome < 0) outcome = kDone;
@@ -125,7 +124,7 @@ int DriveConnection::Connect(bool fullReadBack, QString* error) {
     });
     QObject::connect(&drive_, &DriveSession::LinkLost, &guard, [&] {
         if (outcome >= 0) return;
-        *error = QStringLiteral("no answer from a drive at address %1 on %2").arg(address_).arg(port_.name);
+        *error = QStringLiteral("no answer from a drive at address %1 on %2").arg(address).arg(port_.name);
         outcome = kNoAnswer;
     });
     QObject::connect(&drive_, &DriveSession::Message, &guard, [&](const QString& text) {
@@ -133,26 +132,40 @@ int DriveConnection::Connect(bool fullReadBack, QString* error) {
         *error = text;
         outcome = kPortError;
     });
-    drive_.ConnectDrive(port_.number, baud_, address_);
+    QObject::connect(&drive_, &DriveSession::StateChanged, &guard, [&](LinkState s) {
+        // Identified but no model the program knows: the attempt ended.
+        const std::string model = state_.mirror.ModelName();
+        if (s != LinkState::Idle || outcome >= 0 || model.empty() || IsHv120(model) || IsLqTrFamily(model)) return;
+        *error = QStringLiteral("the drive at address %1 on %2 is a model the program does not know (%3)")
+                     .arg(address)
+                     .arg(port_.name)
+                     .arg(QString::fromStdString(state_.mirror.ModelName()));
+        outcome = kNoAnswer;
+    });
+    if (wake)
+        drive_.ConnectDrive(port_.number, rates.front(), address);
+    else
+        drive_.AttachDrive(port_.number, rates, address, fullReadBack);
     if (!WaitFor([&] { return outcome >= 0; }, kConnectDeadline)) {
         drive_.Cancel();
         *error = QStringLiteral("the drive at address %1 on %2 answered but was not identified (model %3)")
-                     .arg(address_)
+                     .arg(address)
                      .arg(port_.name)
                      .arg(QString::fromStdString(state_.mirror.ModelName()));
         return kNoAnswer;
     }
-    // Let the deferred Cancel run before anything else goes out.
-    WaitFor([&] { return drive_.CurrentState() != LinkState::ReadingBack || fullReadBack; },
-            std::chrono::seconds(2));
+    // The program's read-back cut short: nothing of it may stay queued.
+    if (drive_.CurrentState() == LinkState::ReadingBack && !fullReadBack) drive_.Cancel();
     return outcome;
 }
 
-uint16_t DriveConnection::Run(QueueLevel level, CommandRecord record) {
+uint16_t DriveConnection::Run(QueueLevel level, CommandRecord record, std::vector<uint8_t>* bytes) {
     int result = -1;
-    record.Callback = [&result](uint16_t status, const uint8_t*, uint8_t) {
+    record.Callback = [&result, bytes](uint16_t status, const uint8_t* data, uint8_t n) {
         if (status == Sent || status == Retrying) return;
-        if (result < 0) result = status;
+        if (result >= 0) return;
+        result = status;
+        if (bytes && data) bytes->assign(data, data + n);
     };
     // The tool's own connection, with no window or capture beside it: its single records
     // go straight onto the link, also after a read-back cut short.
@@ -166,6 +179,20 @@ uint16_t DriveConnection::Run(QueueLevel level, CommandRecord record) {
     }
     if (!WaitFor([&] { return result >= 0; }, kRequestDeadline)) return NoAnswer;
     return static_cast<uint16_t>(result);
+}
+
+int DriveConnection::ReadRaw(uint16_t id, std::vector<uint8_t>* bytes, QString* error) {
+    uint8_t scratch[4] = {};
+    const uint16_t status = Run(RunQueue, {CmdRead, id, sizeof scratch, scratch, sizeof scratch, nullptr}, bytes);
+    if (status == NoAnswer) {
+        *error = QStringLiteral("no answer to the read of %1").arg(id);
+        return kNoAnswer;
+    }
+    if (status != Answered) {
+        *error = QStringLiteral("the drive refused the read of %1 (code %2)").arg(id).arg(status);
+        return kRefused;
+    }
+    return kDone;
 }
 
 int DriveConnection::Read(const std::vector<uint16_t>& ids, QString* error) {
@@ -223,7 +250,35 @@ int DriveConnection::Write(uint16_t id, int64_t value, bool* sent, QString* erro
         *error = QStringLiteral("the drive refused the write of %1 = %2").arg(Describe(id)).arg(value);
         return kRefused;
     }
+    // The drive answered at the old rate and listens at the new one from now on.
+    if (id == pid::BaudRate) drive_.FollowRate(static_cast<int32_t>(value));
     return kDone;
+}
+
+int DriveConnection::WriteStatusWord(const CommandList& list, QString* error) {
+    const uint16_t status = Run(Lev2Queue, list.Records[0]);
+    if (status == NoAnswer) {
+        *error = QStringLiteral("no answer to the write of %1").arg(Describe(pid::StatusWord));
+        return kNoAnswer;
+    }
+    if (status != Answered) {
+        *error = QStringLiteral("the drive refused the write of %1 = 0x%2")
+                     .arg(Describe(pid::StatusWord))
+                     .arg(state_.mirror.GetU16(pid::StatusWord), 4, 16, QLatin1Char('0'));
+        return kRefused;
+    }
+    return kDone;
+}
+
+int DriveConnection::ClearFaults(QString* error) {
+    state_.mirror.SetU16(pid::StatusWord, 0);
+    return WriteStatusWord(state_.lists.ClearFaultList, error);
+}
+
+int DriveConnection::FreeMotor(QString* error) {
+    if (const int r = Read({pid::StatusWord}, error); r != kDone) return r;
+    state_.mirror.SetU16(pid::StatusWord, static_cast<uint16_t>(state_.mirror.GetU16(pid::StatusWord) | 0x0040));
+    return WriteStatusWord(state_.lists.FreeMotorList, error);
 }
 
 int DriveConnection::EepromSave(QString* error) {

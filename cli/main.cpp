@@ -18,9 +18,15 @@ const char* const kExitCodes =
 const char* const kDriveOptions =
     "  --port P      COM1 .. COM5 (through [ports] in cfg.ini) or a device path;\n"
     "                default: the port the program last connected to\n"
-    "  --baud N      9600, 19200, 38400, 57600 or 115200 (the drive is switched to it);\n"
-    "                default: the last link's, else 115200\n"
-    "  --address N   slave address 0 .. 15; default: the last link's, else 1\n"
+    "  --baud N      9600, 19200, 38400, 57600 or 115200: the rate the drive answers at;\n"
+    "                default: the last link's, else each rate is tried\n"
+    "  --address A   slave address 0 .. 15, a list (1,3,5-9) or all (the drives a scan\n"
+    "                finds); default: the last link's, else 1. A list prints one line\n"
+    "                (with --json one JSON object) per drive; exit code: the worst\n"
+    "  --wake        the program's connection: wake-up byte (wakes every drive on the\n"
+    "                bus to 9600) and the drive switched to --baud (default 115200)\n"
+    "  --timeout MS  answer time-out per request, 10 .. 255 (default 200)\n"
+    "  --retries N   re-sends after a time-out, 0 .. 10 (default 3)\n"
     "  --json        machine-readable output; errors too, as {\"error\": {...}}\n"
     "  --log FILE    every frame sent and received, as the program's communication log\n"
     "                shows it, with its meaning\n";
@@ -39,7 +45,9 @@ struct Command {
     Words words = Words::None;
 };
 
-const QStringList kDriveValues = {"port", "baud", "address", "log"};
+const QStringList kDriveValues = {"port", "baud", "address", "timeout", "retries", "log"};
+const QStringList kDriveFlags = {"json", "wake"};
+const QStringList kSaveFlags = kDriveFlags + QStringList{"eeprom-save"};
 
 const Command kCommands[] = {
     {"ports", "ports [--json]",
@@ -60,37 +68,50 @@ const Command kCommands[] = {
      "2 when the port cannot be used, 3 when nothing answers.\n",
      {"port", "lang"}, {"json"}, DoctorCommand, false},
     {"info", "info [drive options]",
-     "Connects as the program does (wake-up, baud switch, identify, read-back) and prints\n"
-     "the model and every parameter the program reads back.\n",
-     kDriveValues, {"json"}, InfoCommand, true},
+     "Identifies the drive and prints the model and every parameter the program reads back.\n",
+     kDriveValues, kDriveFlags, InfoCommand, true},
     {"read", "read ID... [drive options]",
-     "Reads parameters, by number (53) or by name (kp, Ls: ordalis-cli params lists them).\n", kDriveValues,
-     {"json"}, ReadCommand, true, Words::OneOrMore},
+     "Reads parameters, by number (53) or by name (kp, Ls: ordalis-cli params lists them); a\n"
+     "number the program does not know is read as it is (the answer's bytes as a\n"
+     "little-endian number).\n", kDriveValues, kDriveFlags, ReadCommand, true, Words::OneOrMore},
     {"write", "write ID=VALUE... [--eeprom-save] [drive options]",
-     "Writes parameters (by number or log name; values decimal or 0x hex). A value equal to\n"
+     "Writes parameters by number or name (ordalis-cli params lists them), the value raw\n"
+     "(decimal or 0x hex) or in the unit the program shows (Ls=2.2mH, smoothing=3.5ms).\n"
+     "Every pair is checked first, as the program checks it (writable, the model has it,\n"
+     "the value accepted): one bad pair and nothing is sent. A value equal to\n"
      "the drive's is not sent. A write the drive refuses ends the command with exit code 4.\n"
      "The values hold until the drive is switched off unless they are stored in its EEPROM:\n"
-     "--eeprom-save does that on the same connection (or run eeprom-save afterwards).\n",
-     kDriveValues, {"json", "eeprom-save"}, WriteCommand, true, Words::OneOrMore},
+     "--eeprom-save does that on the same connection (or run eeprom-save afterwards).\n"
+     "A new rate (53=N) is written last and the port follows it.\n",
+     kDriveValues, kSaveFlags, WriteCommand, true, Words::OneOrMore},
     {"eeprom-save", "eeprom-save [drive options]",
-     "Stores the drive's working parameters in its EEPROM.\n", kDriveValues, {"json"}, EepromSaveCommand, true},
+     "Stores the drive's working parameters in its EEPROM.\n", kDriveValues, kDriveFlags, EepromSaveCommand, true},
+    {"clear-faults", "clear-faults [drive options]",
+     "Clears the drive's fault flags (parameter 137 := 0, as the status monitor's Clear).\n",
+     kDriveValues, kDriveFlags, ClearFaultsCommand, true},
+    {"free-motor", "free-motor [drive options]",
+     "Disables the motor by software (bit 6 of parameter 137, as the status monitor's Free Motor).\n",
+     kDriveValues, kDriveFlags, FreeMotorCommand, true},
     {"save", "save FILE.esp [drive options]",
-     "Reads the drive back and saves its parameter file (the program's .esp format).\n",
-     kDriveValues, {"json"}, SaveCommand, true, Words::One},
+     "Reads the drive back and saves its parameter file (the program's .esp format). With\n"
+     "several drives, %a in the name is the address (drive%a.esp), else -<address> is added\n"
+     "before the extension (drive.esp -> drive-3.esp).\n",
+     kDriveValues, kDriveFlags, SaveCommand, true, Words::One},
     {"load", "load FILE.esp [--eeprom-save] [drive options]",
      "Checks the file (format, the drive's model) and writes its parameters into the drive,\n"
      "as the program's Open File does; --eeprom-save then stores them in the EEPROM. A file\n"
-     "that fails its checks is exit code 5, a parameter the drive refuses exit code 4.\n",
-     kDriveValues, {"json", "eeprom-save"}, LoadCommand, true, Words::One},
+     "that fails its checks is exit code 5, a parameter the drive refuses exit code 4.\n"
+     "One file for every drive of a list, or %a in the name for each drive's own.\n",
+     kDriveValues, kSaveFlags, LoadCommand, true, Words::One},
     {"capture", "capture --channels CODE,... [--time 25ms] --csv FILE [drive options]",
      "One oscilloscope capture of up to six trace variables (codes as the program's\n"
      "oscilloscope lists them) over 25ms, 50ms, 125ms, 250ms, 500ms, 1.25s, 2.5s or 5s,\n"
      "saved as CSV (time in seconds, each channel in its unit).\n",
-     {"port", "baud", "address", "log", "channels", "time", "csv"}, {"json"}, CaptureCommand, true},
+     kDriveValues + QStringList{"channels", "time", "csv"}, kDriveFlags, CaptureCommand, true},
     {"monitor", "monitor [--count N] [drive options]",
      "Prints the drive's status every 300 ms (status word, fault code, bus voltage,\n"
      "temperature, inputs) until Ctrl-C, or N lines.\n",
-     {"port", "baud", "address", "log", "count"}, {"json"}, MonitorCommand, true},
+     kDriveValues + QStringList{"count"}, kDriveFlags, MonitorCommand, true},
     {"params", "params [--lang zh|en] [--json]",
      "Lists every parameter the program knows: id, name, whether it may be written, the\n"
      "models that have it, the values the program accepts and the unit it shows them in.\n"

@@ -1,7 +1,8 @@
 // The connect operation of DriveSession: wakes the drive with a zero byte at 110 baud,
 // queues ProbeList at 9600 baud and switches the port to the chosen rate once the drive
 // has been told it (BaudSwitchStep). The waits run as single-shot timers, so the window
-// stays responsive while the bytes keep their timing.
+// stays responsive while the bytes keep their timing. AttachDrive reaches a drive at the
+// rate it runs at, changing nothing on the bus.
 #include <string>
 
 #include "core/Deferred.h"
@@ -14,6 +15,9 @@ namespace ordalis {
 namespace {
 constexpr int32_t kWakeBaud = 110;
 constexpr int32_t kProbeBaud = 9600;
+// A rate the drive does not run at gives no answer: one short wait and one re-send each.
+constexpr uint8_t kRateProbeTimeoutMs = 100;
+constexpr uint8_t kRateProbeRetries = 1;
 }  // namespace
 
 void DriveSession::After(int ms, std::function<void()> step) {
@@ -26,6 +30,7 @@ void DriveSession::After(int ms, std::function<void()> step) {
 void DriveSession::Cancel() {
     stepTimer_->Stop();
     step_ = nullptr;
+    EndRateProbe();
     if (linkState_ == LinkState::SwitchingRate) state_.link.Release(true);
     if (linkState_ == LinkState::Waking) BackToLineRate();
     if (linkState_ == LinkState::Idle || linkState_ == LinkState::Lost) return;
@@ -50,6 +55,23 @@ bool DriveSession::OpenPort() {
     return false;
 }
 
+// The poll stops, and whatever was in flight or waiting (a read-back, a re-send, a
+// window's request, a capture) is dropped before the port changes under it.
+void DriveSession::BeginConnection(uint8_t address) {
+    StopPoll();
+    EndReadBack();
+    requests_.Drop();
+    SetGeneratorRunning(false);  // known again once the new drive is read back
+    // The name is the new drive's or none: an identify answer that copies nothing must
+    // not leave the previous drive's name to choose the read-back list.
+    state_.mirror.SetModelName({});
+    emit ConnectStarted();
+    DriveLink& link = state_.link;
+    link.ResetLink();
+    link.SetRunDelay(0);
+    link.SlaveAddress = address;
+}
+
 bool DriveSession::ConnectSelection() {
     const auto selection = state_.settings.linkRecord.Selection();
     if (!selection) return false;
@@ -59,23 +81,11 @@ bool DriveSession::ConnectSelection() {
 
 void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
     Cancel();
-    // Nothing may go out at 110 baud but the wake-up byte: the poll stops, and whatever
-    // was in flight or waiting (a read-back, a re-send, a window's request, a capture) is
-    // dropped before the port changes under it.
-    StopPoll();
-    EndReadBack();
+    readBackAfterIdentify_ = true;
+    // Nothing may go out at 110 baud but the wake-up byte.
     Enter(LinkState::Waking);
-    requests_.Drop();
-    SetGeneratorRunning(false);  // known again once the new drive is read back
-    // The name is the new drive's or none: an identify answer that copies nothing must
-    // not leave the previous drive's name to choose the read-back list.
-    state_.mirror.SetModelName({});
-    emit ConnectStarted();
-    DriveLink& link = state_.link;
+    BeginConnection(address);
     SerialPort& serial = state_.Port();
-    link.ResetLink();
-    link.SetRunDelay(0);
-    link.SlaveAddress = address;
     targetBaud_ = baud;
     serial.SetCommName("COM" + std::to_string(port));
     serial.SetBaudRate(kWakeBaud);
@@ -99,6 +109,75 @@ void DriveSession::ConnectDrive(uint8_t port, int32_t baud, uint8_t address) {
             state_.link.SendRunList(state_.lists.ProbeList);
         });
     });
+}
+
+void DriveSession::AttachDrive(uint8_t port, const std::vector<int32_t>& rates, uint8_t address, bool readBack) {
+    Cancel();
+    readBackAfterIdentify_ = readBack;
+    BeginConnection(address);
+    // The read-back counts from 0 again (the program's connection does so when it writes the rate).
+    state_.progressCounter = 0;
+    DriveLink& link = state_.link;
+    SerialPort& serial = state_.Port();
+    attachRates_ = rates.empty() ? std::vector<int32_t>{lineRate_} : rates;
+    attachRate_ = 0;
+    const std::string name = "COM" + std::to_string(port);
+    if (serial.CommName() != name || !serial.IsOpen()) {
+        serial.Close();
+        serial.SetCommName(name);
+        serial.SetBaudRate(attachRates_.front());
+        if (!OpenPort()) return;
+    }
+    if (attachRates_.size() > 1) {
+        Enter(LinkState::Probing);
+        savedRunTimeout_ = link.Queue(RunQueue).answerTimeout;
+        savedRunRetries_ = link.Queue(RunQueue).timeoutRetryLimit;
+        probingRates_ = true;
+        ProbeRate();
+        return;
+    }
+    FollowRate(attachRates_.front());
+    Enter(LinkState::Identifying);
+    // The identify record of the program's connection, with IdentifyDone.
+    link.SendRunList(state_.lists.ProbeList.Records + state_.lists.ProbeList.Count - 1, 1);
+}
+
+void DriveSession::FollowRate(int32_t rate) {
+    state_.Port().SetBaudRate(rate);
+    lineRate_ = rate;
+}
+
+void DriveSession::ProbeRate() {
+    FollowRate(attachRates_[attachRate_]);
+    DriveLink& link = state_.link;
+    link.ResetLink();
+    link.SetRunTimeout(kRateProbeTimeoutMs);
+    link.SetRunRetries(kRateProbeRetries);
+    rateProbe_ = state_.lists.ProbeList.Records[state_.lists.ProbeList.Count - 1];
+    rateProbe_.Callback = [this](uint16_t status, const uint8_t*, uint8_t) { RateProbeStep(status); };
+    link.SendRunList(&rateProbe_, 1);
+}
+
+void DriveSession::RateProbeStep(uint16_t status) {
+    if (linkState_ != LinkState::Probing || !probingRates_ || status == Sent || status == Retrying) return;
+    if (status == ordalis::NoAnswer && attachRate_ + 1 < attachRates_.size()) {
+        ++attachRate_;
+        // From the event loop: the link is still inside its time-out handling.
+        After(0, [this] { ProbeRate(); });
+        return;
+    }
+    EndRateProbe();
+    Enter(LinkState::Identifying);
+    // The drive answered the model read (or refused it, or no rate answered): as the
+    // identify's answer.
+    IdentifyDone(status);
+}
+
+void DriveSession::EndRateProbe() {
+    if (!probingRates_) return;
+    probingRates_ = false;
+    state_.link.SetRunTimeout(savedRunTimeout_);
+    state_.link.SetRunRetries(savedRunRetries_);
 }
 
 void DriveSession::BaudSwitchStep(uint16_t status) {

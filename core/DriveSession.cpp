@@ -157,6 +157,12 @@ void DriveSession::IdentifyDone(uint16_t status) {
         Enter(LinkState::Idle);
         return;
     }
+    emit Identified(QString::fromStdString(name));
+    if (!readBackAfterIdentify_) {
+        readBackList_ = nullptr;
+        Enter(LinkState::Ready);
+        return;
+    }
     Enter(LinkState::ReadingBack);
     readBackPos_ = 0;
     emit ReadBackStarted(readBackList_->Count);

@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/CaptureAccess.h"
 #include "core/DriveAccess.h"
@@ -28,6 +29,9 @@ class UiPrompt;
 // The connection, one state at a time. Transitions (all in DriveSession):
 //   Idle/Ready/Lost --ConnectDrive--> Waking --zero byte sent, 110 ms--> Probing
 //   Probing --rate write sent--> SwitchingRate --port at the new rate--> Identifying
+//   Idle/Ready/Lost --AttachDrive, several rates--> Probing --an answer--> Identifying
+//   Idle/Ready/Lost --AttachDrive, one rate--> Identifying
+//   Identifying --model known, no read-back asked for (AttachDrive)--> Ready
 //   Identifying --model known--> ReadingBack --every record answered--> Ready
 //   Ready --a parameter file is loaded--> WritingBack --its list ended--> Ready
 //   any but Idle --no answer after the re-sends--> Lost
@@ -36,7 +40,8 @@ class UiPrompt;
 enum class LinkState : uint8_t {
     Idle,
     Waking,         // the port at 110 baud for the wake-up byte: nothing else may go out
-    Probing,        // communication test and the write of the rate, at 9600 baud
+    Probing,        // communication test and the write of the rate, at 9600 baud; or (attach)
+                    // the model read at each rate the drive may run at
     SwitchingRate,  // the drive was told the rate: the port changes under a held link
     Identifying,    // the model name is read
     ReadingBack,    // the drive's parameters are read into the mirror
@@ -65,6 +70,15 @@ public:
     // --- connect operation
     // Starts the sequence; a sequence already running is dropped first. The poll stops.
     void ConnectDrive(uint8_t port, int32_t baud, uint8_t address);
+    // Reaches the drive at `address` as it is now: no wake-up byte (it would wake every
+    // drive of the bus to 9600) and no write of parameter 53. With one rate the model is
+    // read at it; with several, each is tried in turn with a short time-out until the
+    // drive answers. Then, with readBack, the model's read-back list as ConnectDrive's
+    // connection; without, Ready at once (no poll). A port already open under the same
+    // name stays open, so a line of drives is served over one opened port.
+    void AttachDrive(uint8_t port, const std::vector<int32_t>& rates, uint8_t address, bool readBack);
+    // The drive was told another rate and has answered: the line follows it.
+    void FollowRate(int32_t rate);
     // The stored link's selection; false (nothing happens) when it has none.
     bool ConnectSelection();
     // From ConnectDrive until the drive is read back or the attempt ended.
@@ -119,6 +133,8 @@ signals:
     // pending panel must not come back.
     void ConnectStarted();
     void ReadBackStarted(int total);
+    // The model name was read and is one of the known models.
+    void Identified(const QString& modelName);
     // One more record answered. The first one opens the progress display.
     void ReadBackProgress(int done, int total);
     // Every record answered (the progress display closes 700 ms later).
@@ -156,6 +172,10 @@ private:
     void OnCut(std::function<void(CaptureCut)> cut) override { requests_.OnCaptureCut(std::move(cut)); }
 
     void Enter(LinkState next);
+    void BeginConnection(uint8_t address);
+    void ProbeRate();
+    void RateProbeStep(uint16_t status);
+    void EndRateProbe();
     void After(int ms, std::function<void()> step);
     bool OpenPort();
     void BackToLineRate();
@@ -182,6 +202,16 @@ private:
     int32_t lineRate_ = 9600;
     bool generatorRunning_ = false;
     std::map<RequestId, bool> generatorSwitches_;  // switches on their way: running when done
+
+    // AttachDrive: the rates still to try, the RunQueue settings they borrow the queue
+    // from, and whether the model's list is read after the identify.
+    std::vector<int32_t> attachRates_;
+    size_t attachRate_ = 0;
+    bool probingRates_ = false;
+    uint8_t savedRunTimeout_ = 200;
+    uint8_t savedRunRetries_ = 3;
+    bool readBackAfterIdentify_ = true;
+    CommandRecord rateProbe_;
 
     // The read-back list while ReadingBack.
     const CommandList* readBackList_ = nullptr;

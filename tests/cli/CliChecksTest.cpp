@@ -24,7 +24,7 @@ protected:
         env = std::make_unique<CliEnv>(QStringList{"COM1=" + QString::fromStdString(sim->LinkPath())});
     }
     CliResult Cli(QStringList args) const {
-        return env->Run(args + QStringList{"--port", "COM1", "--address", "1", "--baud", "115200"});
+        return env->Run(args + QStringList{"--port", "COM1", "--address", "1", "--baud", "9600"});
     }
     QByteArray SimLog() const {
         QFile f(simLog);
@@ -81,7 +81,7 @@ TEST_F(CliChecks, AParameterTheModelLacksStopsTheWholeWrite) {
     const CliResult r = Cli({"write", "39=777", "Pp=5"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("the LQ340 has no parameter 90 (Pp)")) << r.err;
-    EXPECT_FALSE(SimLog().contains("write id=39") || SimLog().contains("write id=90")) << SimLog().toStdString();
+    EXPECT_FALSE(SimLog().contains("write id=")) << "no write at all, the rate neither: " << SimLog().toStdString();
 }
 
 TEST_F(CliChecks, ErrorsAreJsonWithJsonAndTheToolLogsItsFrames) {

@@ -6,31 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "tests/cli/CliOverSim.h"
 #include "tests/cli/CliRun.h"
 #include "tests/simsupport/RunUntil.h"
 #include "tests/simsupport/SimProcess.h"
 
 namespace ordalis::clitest {
 namespace {
-
-using testing::SimProcess;
-
-class CliOverSim : public ::testing::Test {
-protected:
-    // Starts the simulator with args and a settings file whose COM1 is its link.
-    void Start(std::vector<std::string> args) {
-        sim = std::make_unique<SimProcess>(std::move(args));
-        ASSERT_TRUE(sim->Start()) << sim->Output();
-        env = std::make_unique<CliEnv>(QStringList{"COM1=" + QString::fromStdString(sim->LinkPath())});
-    }
-    CliResult Cli(QStringList args) const { return env->Run(args); }
-    static QStringList Drive(QStringList args, int address = 1) {
-        return args + QStringList{"--port", "COM1", "--address", QString::number(address), "--baud", "115200"};
-    }
-
-    std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<CliEnv> env;
-};
 
 TEST_F(CliOverSim, PortsListsTheMappedSimulatorAsFreeAndOpenable) {
     Start({"--drive", "1:LQ340"});
@@ -76,7 +58,7 @@ TEST_F(CliOverSim, ScanAllRatesFindsDrivesLeftAtOtherRates) {
     }
 }
 
-TEST_F(CliOverSim, InfoConnectsAsTheProgramAndListsTheReadBack) {
+TEST_F(CliOverSim, InfoIdentifiesTheDriveAndListsTheReadBack) {
     Start({"--drive", "1:LQ340", "--drive", "10:HV120"});
     const CliResult hv = Cli(Drive({"info", "--json"}, 10));
     ASSERT_EQ(hv.code, 0) << hv.err;
@@ -86,12 +68,12 @@ TEST_F(CliOverSim, InfoConnectsAsTheProgramAndListsTheReadBack) {
     ASSERT_EQ(r.code, 0) << r.err;
     const QJsonObject o = r.Json().object();
     EXPECT_EQ(o["model"].toString(), "LQ340");
-    EXPECT_EQ(o["baud"].toInt(), 115200);
+    EXPECT_EQ(o["baud"].toInt(), 9600) << "the rate the drive runs at";
     const QJsonArray params = o["parameters"].toArray();
     EXPECT_EQ(params.size(), 34);
     EXPECT_EQ(params[0].toObject()["name"].toString(), "kp");
     const CliResult text = Cli(Drive({"info"}));
-    EXPECT_TRUE(text.out.startsWith("model LQ340, address 1, 115200 baud")) << text.out;
+    EXPECT_TRUE(text.out.startsWith("model LQ340, address 1, 9600 baud")) << text.out;
 }
 
 TEST_F(CliOverSim, ReadByNumberAndNameWriteAndUnchangedWrite) {
@@ -100,7 +82,7 @@ TEST_F(CliOverSim, ReadByNumberAndNameWriteAndUnchangedWrite) {
     ASSERT_EQ(before.code, 0) << before.err;
     const QJsonArray b = before.Json().array();
     ASSERT_EQ(b.size(), 3);
-    EXPECT_EQ(b[0].toObject()["value"].toInt(), 115200) << "the connection switched the drive to the chosen rate";
+    EXPECT_EQ(b[0].toObject()["value"].toInt(), 9600) << "the drive keeps the rate it runs at";
     EXPECT_EQ(b[1].toObject()["id"].toInt(), 0);
     EXPECT_EQ(b[2].toObject()["value"].toString(), "LQ340");
     const int oldKp = b[1].toObject()["value"].toInt();
@@ -203,7 +185,7 @@ TEST_F(CliOverSim, ErrorsHaveTheirExitCodesAndPlainWords) {
         {{"write", "0=12a", "--port", "COM1"}, 1, "'12a' is not a valid integer value"},
         {{"write", "0=70000", "--port", "COM1"}, 1, "0 (Cp) = 70000 is outside what the program accepts: 0 … 32767"},
         {{"write", "0", "--port", "COM1"}, 1, "write takes ID=VALUE"},
-        {{"info", "--port", "COM1", "--address", "16"}, 1, "--address must be 0 .. 15"},
+        {{"info", "--port", "COM1", "--address", "16"}, 1, "--address must be 0 .. 15, a list"},
         {{"info", "--port", "COM1", "--baud", "1234"}, 1, "--baud must be one of"},
         {{"info", "--port", "COM1", "--bogus"}, 1, "unknown option --bogus"},
         {{"scan", "--port", "LPT1"}, 1, "'LPT1' is no port"},
@@ -224,7 +206,8 @@ TEST(CliHelp, EveryCommandHasHelpWithTheExitCodes) {
     CliEnv env;
     const CliResult all = env.Run({"--help"});
     EXPECT_EQ(all.code, 0);
-    for (const char* command : {"ports", "scan", "doctor", "info", "read", "write", "eeprom-save", "save", "load", "capture", "monitor"}) {
+    for (const char* command : {"ports", "scan", "doctor", "info", "read", "write", "eeprom-save", "save", "load", "capture", "monitor",
+                                "clear-faults", "free-motor"}) {
         SCOPED_TRACE(command);
         EXPECT_TRUE(all.out.contains(QString("  ") + command)) << all.out.toStdString();
         const CliResult one = env.Run({command, "--help"});

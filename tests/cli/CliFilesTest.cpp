@@ -57,6 +57,18 @@ TEST_F(CliFiles, LoadFindsTheFileSaveWroteUnderTheSameName) {
     EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), 640);
 }
 
+// Several drives read back in one call: a file each, named by %a or by -<address>.
+TEST_F(CliFiles, SaveOverAListWritesAFilePerDrive) {
+    for (const auto& [typed, first, second] :
+         {std::tuple{"line.esp", "line-1.esp", "line-2.esp"}, std::tuple{"d%a.esp", "d1.esp", "d2.esp"}}) {
+        const CliResult r = env->Run({"save", File(typed), "--port", "COM1", "--address", "1-2"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.count('\n'), 2) << r.out;
+        EXPECT_EQ(QFile(File(first)).size(), 32) << typed;
+        EXPECT_EQ(QFile(File(second)).size(), 32) << typed;
+    }
+}
+
 TEST_F(CliFiles, AFileThatFailsItsChecksIsAFileError) {
     ASSERT_EQ(Cli({"save", File("lq.esp")}, 1).code, 0);
     QFile bad(File("short.esp"));
