@@ -75,6 +75,11 @@ void PrintJson(const QJsonValue& value) {
     Out(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
 }
 
+int WorseExitCode(int a, int b) {
+    auto rank = [](int code) { return code == kDifferent ? 1 : code == kDone ? 0 : 100 + code; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
 namespace {
 bool g_jsonErrors = false;
 }  // namespace

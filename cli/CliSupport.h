@@ -25,7 +25,11 @@ enum ExitCode : int {
     kNoAnswer = 3,   // no drive answered
     kRefused = 4,    // the drive refused a request
     kFileError = 5,  // a file could not be read or written
+    kDifferent = 10, // diff, restore --dry-run: the drive differs from the file
 };
+
+// The worse of two exit codes: any failure outranks "different", which outranks done.
+int WorseExitCode(int a, int b);
 
 // The settings file and port mapping, as the program finds them.
 struct Environment {

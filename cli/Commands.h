@@ -19,6 +19,13 @@ int CaptureCommand(Environment& env, const Args& args);
 int SaveCommand(Environment& env, const Args& args);
 int LoadCommand(Environment& env, const Args& args);
 int ParamsCommand(Environment& env, const Args& args);
+int DumpCommand(Environment& env, const Args& args);
+int DiffCommand(Environment& env, const Args& args);
+int RestoreCommand(Environment& env, const Args& args);
+
+// The file of one drive: %a is its address; with several drives and no %a, "-<address>"
+// goes before the extension (drive.esp -> drive-3.esp).
+QString FileFor(const QString& typed, uint8_t address, bool several);
 int ClearFaultsCommand(Environment& env, const Args& args);
 int FreeMotorCommand(Environment& env, const Args& args);
 

@@ -120,9 +120,12 @@ int ScanBus(DriveConnection& c, Target* t, std::map<uint8_t, int32_t>* found) {
     return kDone;
 }
 
+// A command that ends "different" (diff) has printed its result, like one that is done.
+bool Failed(int code) { return code != kDone && code != kDifferent; }
+
 void PrintOne(const Args& args, uint8_t address, int code, const DriveReport& report, const QString& error) {
     if (args.Has("json") && !report.json.isNull() && !report.json.isUndefined()) PrintJson(report.json);
-    if (code != kDone) {
+    if (Failed(code)) {
         // The drive's address goes with a JSON error: the script may have named several.
         Err(QStringLiteral("ordalis-cli: ") + error);
         if (args.Has("json")) PrintJson(ErrorJson(code, error, address));
@@ -136,11 +139,11 @@ void PrintLine(const Args& args, uint8_t address, int code, const DriveReport& r
     if (args.Has("json")) {
         QJsonObject o{{"address", address}};
         for (auto it = report.fields.begin(); it != report.fields.end(); ++it) o.insert(it.key(), it.value());
-        if (code != kDone) o["error"] = QJsonObject{{"code", code}, {"message", error}};
+        if (Failed(code)) o["error"] = QJsonObject{{"code", code}, {"message", error}};
         PrintJson(o);
         return;
     }
-    const QString what = code == kDone ? report.lines.join(QStringLiteral("; "))
+    const QString what = !Failed(code) ? report.lines.join(QStringLiteral("; "))
                                        : QStringLiteral("error %1: %2").arg(code).arg(error);
     Out(QStringLiteral("address %1: %2").arg(address).arg(what));
 }
@@ -180,7 +183,7 @@ int RunOnDrives(Environment& env, const Args& args, bool fullReadBack, const Dri
             PrintLine(args, address, code, report, error);
         else
             PrintOne(args, address, code, report, error);
-        worst = std::max(worst, code);
+        worst = WorseExitCode(worst, code);
     }
     return worst;
 }

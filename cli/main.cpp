@@ -13,7 +13,8 @@ namespace {
 
 const char* const kExitCodes =
     "Exit codes: 0 done, 1 usage, 2 port cannot be opened, 3 no answer,\n"
-    "            4 refused by the drive, 5 file error.\n";
+    "            4 refused by the drive, 5 file error, 10 different (diff, restore\n"
+    "            --dry-run). With several drives: the worst, a failure before 10.\n";
 
 const char* const kDriveOptions =
     "  --port P      COM1 .. COM5 (through [ports] in cfg.ini) or a device path;\n"
@@ -112,6 +113,24 @@ const Command kCommands[] = {
      "Prints the drive's status every 300 ms (status word, fault code, bus voltage,\n"
      "temperature, inputs) until Ctrl-C, or N lines.\n",
      kDriveValues + QStringList{"count"}, kDriveFlags, MonitorCommand, true},
+    {"dump", "dump FILE.json [drive options]",
+     "Reads every setting of the drive (the values the program writes, from the parameter\n"
+     "catalogue) and writes them as a readable JSON file, with the model, serial number and\n"
+     "ratings as information. Two files diff line by line. With several drives, %a in the\n"
+     "name is the address, else -<address> is added before the extension.\n",
+     kDriveValues, kDriveFlags, DumpCommand, true, Words::One},
+    {"diff", "diff FILE.json|FILE.esp [--cross-model] [drive options]",
+     "Compares the drive with a configuration (or the fourteen values of a parameter file):\n"
+     "one line per setting that differs, is not in the file, not on this model or out of\n"
+     "range. Exit code 0 when equal, 10 when different. A file of another model is refused\n"
+     "unless --cross-model: then only the settings the drive's model has are compared.\n",
+     kDriveValues, kDriveFlags + QStringList{"cross-model"}, DiffCommand, true, Words::One},
+    {"restore", "restore FILE.json [--dry-run] [--eeprom-save] [--cross-model] [drive options]",
+     "Writes the settings that differ from the file, each read back and verified; a value\n"
+     "the program does not accept stops the restore before anything is written. --dry-run\n"
+     "lists what would be written (exit code 10 when something would); --eeprom-save then\n"
+     "stores the values in the EEPROM.\n",
+     kDriveValues, kSaveFlags + QStringList{"dry-run", "cross-model"}, RestoreCommand, true, Words::One},
     {"params", "params [--lang zh|en] [--json]",
      "Lists every parameter the program knows: id, name, whether it may be written, the\n"
      "models that have it, the values the program accepts and the unit it shows them in.\n"
