@@ -74,11 +74,13 @@ bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin
                 origin.Model = f[1];
                 origin.Address = uint8_t(f[2].section(u' ', -1).toUInt());
             } else if (key == QStringLiteral("Trace time (s)") && f.size() == 2) {
-                ok = ToDouble(f[1], v) && v >= 0;
-                r.TraceTimeUs = uint32_t(std::llround(v * 1e6));
+                // Bounded before the conversion: a hand-edited value must not wrap.
+                ok = ToDouble(f[1], v) && v >= 0 && v * 1e6 <= double(UINT32_MAX);
+                if (ok) r.TraceTimeUs = uint32_t(std::llround(v * 1e6));
             } else if (key == QStringLiteral("Sample interval (s)") && f.size() == 2) {
-                ok = interval = ToDouble(f[1], v) && v > 0;
-                r.SampleIntervalNs = uint64_t(std::llround(v * 1e9));
+                // At least a nanosecond (the unit it is kept in), at most an hour.
+                ok = interval = ToDouble(f[1], v) && v * 1e9 >= 0.5 && v <= 3600;
+                if (ok) r.SampleIntervalNs = uint64_t(std::llround(v * 1e9));
             } else if (f.size() == 5 && key != QStringLiteral("Channel")) {
                 const int k = key.toInt(&ok) - 1;
                 const int code = f[3].toInt();

@@ -4,14 +4,14 @@
 # the input that found it is left in build-fuzz/findings/<target>/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: parser link_answers settings_file
 #                                               esp_file capture_samples
-#                                               configuration_file
+#                                               configuration_file capture_csv
 # A finding is replayed with build-fuzz/bin/fuzz_<target> <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
-((${#TARGETS[@]})) || TARGETS=(parser link_answers settings_file esp_file capture_samples configuration_file)
+((${#TARGETS[@]})) || TARGETS=(parser link_answers settings_file esp_file capture_samples configuration_file capture_csv)
 OUT=${ORDALIS_FUZZ_DIR:-build-fuzz}
 
 launcher=()
