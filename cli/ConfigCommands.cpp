@@ -131,9 +131,6 @@ int DumpCommand(Environment& env, const Args& args) {
         if (!WriteWholeFile(path, WriteConfiguration(conf), error)) return int(kFileError);
         report->fields = {{"file", path}, {"model", QString::fromStdString(model)},
                           {"parameters", static_cast<int>(conf.parameters.size())}};
-        QJsonObject one = report->fields;
-        one["address"] = c.Address();
-        report->json = one;
         report->lines << QStringLiteral("%1 written (%2, address %3, %4 settings)")
                              .arg(path, QString::fromStdString(model))
                              .arg(c.Address())
@@ -161,9 +158,6 @@ int DiffCommand(Environment& env, const Args& args) {
         report->fields = {{"model", QString::fromStdString(c.State().mirror.ModelName())},
                           {"equal", different == 0},
                           {"differences", differences}};
-        QJsonObject one = report->fields;
-        one["address"] = c.Address();
-        report->json = one;
         return different == 0 ? int(kDone) : int(kDifferent);
     });
 }
@@ -194,9 +188,6 @@ int RestoreCommand(Environment& env, const Args& args) {
             report->fields = {{"model", QString::fromStdString(c.State().mirror.ModelName())},
                               {dryRun ? "wouldWrite" : "written", written},
                               {"eepromSaved", saved}};
-            QJsonObject one = report->fields;
-            one["address"] = c.Address();
-            report->json = one;
         };
         keep();
         for (const CompareRow& row : rows) {

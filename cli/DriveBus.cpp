@@ -123,29 +123,26 @@ int ScanBus(DriveConnection& c, Target* t, std::map<uint8_t, int32_t>* found) {
 // A command that ends "different" (diff) has printed its result, like one that is done.
 bool Failed(int code) { return code != kDone && code != kDifferent; }
 
+void PrintJsonLine(uint8_t address, int code, const DriveReport& report, const QString& error) {
+    QJsonObject o{{"address", address}};
+    for (auto it = report.fields.begin(); it != report.fields.end(); ++it) o.insert(it.key(), it.value());
+    if (Failed(code)) o["error"] = QJsonObject{{"code", code}, {"message", error}};
+    PrintJson(o);
+}
+
 void PrintOne(const Args& args, uint8_t address, int code, const DriveReport& report, const QString& error) {
-    if (args.Has("json") && !report.json.isNull() && !report.json.isUndefined()) PrintJson(report.json);
-    if (Failed(code)) {
-        // The drive's address goes with a JSON error: the script may have named several.
-        Err(QStringLiteral("ordalis-cli: ") + error);
-        if (args.Has("json")) PrintJson(ErrorJson(code, error, address));
-        return;
-    }
-    if (!args.Has("json"))
+    if (Failed(code)) Err(QStringLiteral("ordalis-cli: ") + error);
+    if (args.Has("json")) return PrintJsonLine(address, code, report, error);
+    if (!Failed(code))
         for (const QString& line : report.lines) Out(line);
 }
 
 void PrintLine(const Args& args, uint8_t address, int code, const DriveReport& report, const QString& error) {
-    if (args.Has("json")) {
-        QJsonObject o{{"address", address}};
-        for (auto it = report.fields.begin(); it != report.fields.end(); ++it) o.insert(it.key(), it.value());
-        if (Failed(code)) o["error"] = QJsonObject{{"code", code}, {"message", error}};
-        PrintJson(o);
-        return;
-    }
-    const QString what = !Failed(code) ? report.lines.join(QStringLiteral("; "))
-                                       : QStringLiteral("error %1: %2").arg(code).arg(error);
-    Out(QStringLiteral("address %1: %2").arg(address).arg(what));
+    if (args.Has("json")) return PrintJsonLine(address, code, report, error);
+    // What was read before a failure is given with it.
+    QStringList parts = report.lines;
+    if (Failed(code)) parts << QStringLiteral("error %1: %2").arg(code).arg(error);
+    Out(QStringLiteral("address %1: %2").arg(address).arg(parts.join(QStringLiteral("; "))));
 }
 
 }  // namespace

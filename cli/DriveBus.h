@@ -19,16 +19,17 @@ class DriveConnection;
 // What one drive's step produced.
 struct DriveReport {
     QStringList lines;   // text: printed as they are for one drive, joined on one line for several
-    QJsonObject fields;  // the drive's JSON line beside "address" (several drives)
-    QJsonValue json;     // --json for one drive: printed as it is, also before a failure
+    QJsonObject fields;  // --json: the drive's object beside "address" (and "error"), also
+                         // printed when the step fails after reading something
 };
 
 // Fills the report; returns an ExitCode and, on failure, the reason.
 using DriveStep = std::function<int(DriveConnection& drive, DriveReport* report, QString* error)>;
 
 // Every drive of --address in turn. fullReadBack: each drive's whole read-back first.
-// One address given as a number prints the step's output as it is; a list, a range or
-// all print one line (one JSON object with --json) per drive.
+// One address given as a number prints the step's lines as they are; a list, a range or
+// all print one line per drive. With --json every drive is one JSON object on one line,
+// however the addresses were given.
 int RunOnDrives(Environment& env, const Args& args, bool fullReadBack, const DriveStep& step);
 
 // True when --address names more than one drive by its form (a list, a range or all).

@@ -11,30 +11,16 @@
 #include "cli/DriveBus.h"
 #include "cli/DriveConnection.h"
 #include "cli/WritePlan.h"
+#include "core/ParameterCatalogue.h"
 #include "model/ModelFamily.h"
 
 namespace ordalis::cli {
 
 namespace {
 
-QJsonObject ParamJson(const ParameterMirror& mirror, uint16_t id) {
-    QJsonObject o{{"id", id}, {"name", ParameterName(id)}};
-    const ParamInfo* p = FindParameter(id);
-    if (p && p->Type == ParamType::Text)
-        o["value"] = ValueText(mirror, id);
-    else
-        o["value"] = static_cast<qint64>(Value(mirror, id));
-    return o;
-}
-
-QString ParamLine(const ParameterMirror& mirror, uint16_t id) {
-    const QString name = ParameterName(id);
-    return QStringLiteral("%1 %2 = %3").arg(id, 3).arg(name.isEmpty() ? QString() : "(" + name + ")", -24).arg(ValueText(mirror, id));
-}
-
 QJsonArray ParamsJson(const ParameterMirror& mirror, const std::vector<uint16_t>& ids) {
     QJsonArray out;
-    for (uint16_t id : ids) out.append(ParamJson(mirror, id));
+    for (uint16_t id : ids) out.append(ParameterJson(mirror, id));
     return out;
 }
 
@@ -48,11 +34,8 @@ int InfoCommand(Environment& env, const Args& args) {
         report->lines << QStringLiteral("model %1, address %2, %3 baud").arg(model).arg(c.Address()).arg(c.Baud());
         std::vector<uint16_t> ids;
         for (int i = 0; i < list.Count; ++i) ids.push_back(list.Records[i].ParamId);
-        for (uint16_t id : ids) report->lines << ParamLine(s.mirror, id);
+        for (uint16_t id : ids) report->lines << ParameterLine(s.mirror, id);
         report->fields = {{"model", model}, {"baud", c.Baud()}, {"parameters", ParamsJson(s.mirror, ids)}};
-        QJsonObject one = report->fields;
-        one["address"] = c.Address();
-        report->json = one;
         return kDone;
     });
 }
@@ -76,14 +59,13 @@ int ReadCommand(Environment& env, const Args& args) {
         // What was read before a failure is printed with it.
         auto keep = [&] {
             report->fields = {{"parameters", out}};
-            report->json = out;
         };
         for (uint16_t id : ids) {
             if (FindParameter(id)) {
                 if (const int r = c.Read({id}, error); r != kDone) return r;
-                out.append(ParamJson(c.State().mirror, id));
+                out.append(ParameterJson(c.State().mirror, id));
                 keep();
-                report->lines << ParamLine(c.State().mirror, id);
+                report->lines << ParameterLine(c.State().mirror, id);
                 continue;
             }
             // No field in the mirror: the answer's bytes as a little-endian number.
@@ -114,7 +96,6 @@ int WriteCommand(Environment& env, const Args& args) {
         }
         QJsonArray out;
         auto keep = [&] {
-            report->json = out;
             report->fields = {{"parameters", out}, {"eepromSaved", false}};
         };
         keep();
@@ -122,11 +103,11 @@ int WriteCommand(Environment& env, const Args& args) {
             bool sent = false;
             const uint16_t id = w.entry->id;
             if (const int r = c.Write(id, w.raw, &sent, error); r != kDone) return r;
-            QJsonObject o = ParamJson(c.State().mirror, id);
+            QJsonObject o = ParameterJson(c.State().mirror, id);
             o["written"] = sent;
             out.append(o);
             keep();
-            report->lines << ParamLine(c.State().mirror, id) + (sent ? QString() : QStringLiteral("  (unchanged, not sent)"));
+            report->lines << ParameterLine(c.State().mirror, id) + (sent ? QString() : QStringLiteral("  (unchanged, not sent)"));
         }
         // On the same connection, at the rate the drive runs at now.
         if (save) {
@@ -142,7 +123,6 @@ int EepromSaveCommand(Environment& env, const Args& args) {
     return RunOnDrives(env, args, false, [](DriveConnection& c, DriveReport* report, QString* error) {
         if (const int r = c.EepromSave(error); r != kDone) return r;
         report->fields = {{"eepromSaved", true}};
-        report->json = QJsonObject{{"eepromSaved", true}, {"address", c.Address()}};
         report->lines << QStringLiteral("parameters stored in the EEPROM of the drive at address %1").arg(c.Address());
         return int(kDone);
     });
@@ -152,10 +132,16 @@ namespace {
 // clear-faults and free-motor: parameter 137 as the drive holds it afterwards.
 int StatusWordCommand(Environment& env, const Args& args, bool freeMotor) {
     return RunOnDrives(env, args, false, [freeMotor](DriveConnection& c, DriveReport* report, QString* error) {
+        // The status word is the LQ/TR drives': an HV120 has no such parameter to write.
+        const std::string model = c.State().mirror.ModelName();
+        if (!ModelHas(*FindCatalogueEntry(pid::StatusWord), model)) {
+            *error = QStringLiteral("the %1 has no status word (parameter 137): nothing written")
+                         .arg(QString::fromStdString(model));
+            return int(kUsage);
+        }
         if (const int r = freeMotor ? c.FreeMotor(error) : c.ClearFaults(error); r != kDone) return r;
         const uint16_t word = c.State().mirror.GetU16(pid::StatusWord);
         report->fields = {{"statusWord", word}};
-        report->json = QJsonObject{{"statusWord", word}, {"address", c.Address()}};
         report->lines << QStringLiteral("status word 0x%1 written to the drive at address %2 (%3)")
                              .arg(word, 4, 16, QLatin1Char('0'))
                              .arg(c.Address())

@@ -1,10 +1,13 @@
 #include "cli/DriveConnection.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <limits>
 #include <random>
 
+#include "core/ConfigurationFile.h"
 #include "core/Deferred.h"
+#include "core/ParameterCatalogue.h"
 #include "model/ModelFamily.h"
 #include "core/FileTexts.h"
 #include "core/Texts.h"
@@ -27,44 +30,40 @@ ValueRange RangeOf(ParamType type) {
 }  // namespace
 
 QString ParameterName(uint16_t id) {
-    if (id >= std::size(ParamNames)) return {};
-    const QString name = QString::fromUtf8(ParamNames[id]).trimmed();
-    return name.contains(QLatin1String("Not identified")) ? QString() : name;
+    const CatalogueEntry* e = FindCatalogueEntry(id);
+    if (!e) return {};
+    return QString::fromUtf8(*e->key ? e->key : e->logName);
 }
 
-bool FindParameterId(const QString& text, uint16_t* id) {
-    bool number = false;
-    const uint n = text.toUInt(&number);
-    if (number) {
-        if (!FindParameter(static_cast<uint16_t>(n)) || n > 0xFFFF) return false;
-        *id = static_cast<uint16_t>(n);
-        return true;
+QJsonObject ParameterJson(const ParameterMirror& mirror, uint16_t id) {
+    QJsonObject o{{"id", id}, {"name", ParameterName(id)}};
+    const CatalogueEntry* e = FindCatalogueEntry(id);
+    if (!e) return o;
+    o["logName"] = QString::fromUtf8(e->logName);
+    o["unit"] = QString::fromUtf8(e->unit);
+    if (e->shown == Shown::Text) {
+        o["value"] = QString::fromStdString(mirror.ModelName());
+        return o;
     }
-    for (const ParamInfo& p : KnownParameters()) {
-        if (ParameterName(p.Id).compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
-            *id = p.Id;
-            return true;
-        }
-    }
-    return false;
+    const int64_t raw = MirrorValue(mirror, id);
+    o["value"] = static_cast<qint64>(raw);
+    o["shown"] = ShownValue(*e, raw);
+    return o;
 }
 
-int64_t Value(const ParameterMirror& mirror, uint16_t id) {
-    const ParamInfo* p = FindParameter(id);
-    if (!p) return 0;
-    switch (p->Type) {
-        case ParamType::I16: return mirror.GetI16(id);
-        case ParamType::U16: return mirror.GetU16(id);
-        case ParamType::I32: return mirror.GetI32(id);
-        case ParamType::Text: break;
+QString ParameterLine(const ParameterMirror& mirror, uint16_t id) {
+    const QString name = ParameterName(id);
+    const CatalogueEntry* e = FindCatalogueEntry(id);
+    QString value;
+    if (!e || e->shown == Shown::Text) {
+        value = e ? QString::fromStdString(mirror.ModelName()) : QString();
+    } else {
+        const int64_t raw = MirrorValue(mirror, id);
+        value = ShownValue(*e, raw);
+        if (*e->unit) value += u' ' + QString::fromUtf8(e->unit);
+        if (e->shown != Shown::Plain) value += QStringLiteral("  (raw %1)").arg(raw);
     }
-    return 0;
-}
-
-QString ValueText(const ParameterMirror& mirror, uint16_t id) {
-    const ParamInfo* p = FindParameter(id);
-    if (p && p->Type == ParamType::Text) return QString::fromStdString(mirror.ModelName());
-    return QString::number(Value(mirror, id));
+    return QStringLiteral("%1 %2 = %3").arg(id, 3).arg(name.isEmpty() ? QString() : "(" + name + ")", -18).arg(value);
 }
 
 DriveConnection::DriveConnection(Environment& env, const PortChoice& port)
@@ -226,7 +225,7 @@ int DriveConnection::Write(uint16_t id, int64_t value, bool* sent, QString* erro
         return kUsage;
     }
     if (const int r = Read({id}, error); r != kDone) return r;
-    if (Value(state_.mirror, id) == value) return kDone;
+    if (MirrorValue(state_.mirror, id) == value) return kDone;
     const ValueRange range = RangeOf(p->Type);
     if (value < range.min || value > range.max) {
         *error = QStringLiteral("%1 is outside %2 .. %3 for %4").arg(value).arg(range.min).arg(range.max).arg(Describe(id));

@@ -4,6 +4,7 @@
 // through DriveSession, then single requests whose answers the tool waits for. The port
 // stays open from one drive to the next. Every method returns an ExitCode and, on
 // failure, a plain-words reason.
+#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -66,12 +67,13 @@ private:
     DriveSession drive_;
 };
 
-// Value of a known parameter in the mirror (the model name is text).
-QString ValueText(const ParameterMirror& mirror, uint16_t id);
-int64_t Value(const ParameterMirror& mirror, uint16_t id);
-// The parameter's log name, trimmed; empty when it has none.
+// The parameter's short name from the catalogue (its log name where it has no other);
+// empty for an id the catalogue does not hold.
 QString ParameterName(uint16_t id);
-// By number or by log name (case ignored); false for a parameter the program does not know.
-bool FindParameterId(const QString& text, uint16_t* id);
+// A parameter of the mirror for the tool's output: id, name, log name, unit, the raw value
+// and the value as the program shows it (the model name as text).
+QJsonObject ParameterJson(const ParameterMirror& mirror, uint16_t id);
+// "127 (Ls)             = 2.2 mH  (raw 220)"
+QString ParameterLine(const ParameterMirror& mirror, uint16_t id);
 
 }  // namespace ordalis::cli

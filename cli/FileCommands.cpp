@@ -18,7 +18,7 @@ namespace {
 QJsonArray FileParameters(const ParameterMirror& mirror) {
     QJsonArray out;
     for (uint16_t id : kParameterFileIds)
-        out.append(QJsonObject{{"id", id}, {"name", ParameterName(id)}, {"value", static_cast<qint64>(Value(mirror, id))}});
+        out.append(ParameterJson(mirror, id));
     return out;
 }
 
@@ -56,9 +56,6 @@ int SaveCommand(Environment& env, const Args& args) {
         const ParameterMirror& m = c.State().mirror;
         const QString model = QString::fromStdString(m.ModelName());
         report->fields = {{"file", path}, {"model", model}, {"parameters", FileParameters(m)}};
-        QJsonObject one = report->fields;
-        one["address"] = c.Address();
-        report->json = one;
         report->lines << QStringLiteral("%1 saved (%2, address %3)").arg(path, model).arg(c.Address());
         return int(kDone);
     });
@@ -116,9 +113,6 @@ int LoadCommand(Environment& env, const Args& args) {
         if (save)
             if (const int r = c.EepromSave(error); r != kDone) return r;
         report->fields = {{"file", path}, {"eepromSaved", save}, {"parameters", FileParameters(c.State().mirror)}};
-        QJsonObject one = report->fields;
-        one["address"] = c.Address();
-        report->json = one;
         report->lines << QStringLiteral("%1 written into the drive at address %2%3")
                              .arg(path)
                              .arg(c.Address())

@@ -165,6 +165,7 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
     const QString name = words.takeFirst();
+    SetJsonErrors(words.contains(QStringLiteral("--json")));
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         PrintOverview();
         return kDone;

@@ -117,6 +117,12 @@ void BusScan::NextRateOrAddress() {
 void BusScan::AddressFinished() {
     results_.push_back(current_);
     emit AddressDone(current_);
+    // Drives on one bus mostly share a rate: the next address is tried at this one first,
+    // so a bus at 115200 is not probed at four other rates per drive.
+    if (current_.verdict == ScanVerdict::Found) {
+        const auto at = std::find(rates_.begin(), rates_.end(), current_.rate);
+        if (at != rates_.end()) std::rotate(rates_.begin(), at, at + 1);
+    }
     if (current_.address < last_) {
         const int next = current_.address + 1;
         current_ = ScanResult{};

@@ -1,5 +1,7 @@
 #include "core/Doctor.h"
 
+#include <QFileInfo>
+
 #include <QStringList>
 
 #include "core/Deferred.h"
@@ -36,7 +38,9 @@ QString AddressRanges(const std::vector<int>& addresses) {
 // A udev KERNEL match for the device's name: "ttyUSB[0-9]*" for ttyUSB0, so that the
 // rule also holds when the adapter comes back under another number.
 QString KernelPattern(const QString& device) {
-    QString name = device.section(QLatin1Char('/'), -1);
+    // The kernel's name, not a link to it (/dev/serial/by-id/..., a [ports] alias).
+    const QString real = QFileInfo(device).canonicalFilePath();
+    QString name = (real.isEmpty() ? device : real).section(QLatin1Char('/'), -1);
     qsizetype end = name.size();
     while (end > 0 && name[end - 1].isDigit()) --end;
     return end > 0 && end < name.size() ? name.left(end) + QStringLiteral("[0-9]*") : name;

@@ -269,6 +269,12 @@ std::optional<int64_t> ParseValue(const CatalogueEntry& e, const QString& text, 
         return std::nullopt;
     }
     if (x->huge) return std::numeric_limits<int64_t>::max();
+    // A whole-number setting takes no fraction in its unit either (39=1.5ms): the window
+    // takes digits only, and cutting it would write another value than typed.
+    if (e.shown == Shown::Plain && x->scale > 0 && x->mantissa % Pow10(x->scale) != 0) {
+        *error = QStringLiteral("'%1': parameter %2 takes whole numbers").arg(text).arg(e.id);
+        return std::nullopt;
+    }
     const __int128 mantissa = negative ? -__int128(x->mantissa) : __int128(x->mantissa);
     const __int128 scale = Pow10(x->scale);
     switch (e.shown) {

@@ -93,6 +93,24 @@ TEST_F(BusScanTest, ALostAnswerAtALaterRateIsSentAgain) {
     EXPECT_EQ(scan.Results()[0].model, "LQ340");
 }
 
+// Used to probe every address of a bus at 115200 at four other rates first: 16 drives
+// took 13 s. After a drive answers, the next address is tried at its rate first.
+TEST_F(BusScanTest, TheNextAddressIsTriedAtTheRateTheLastDriveAnsweredAt) {
+    bus.drives = {{1, 115200, "LQ340"}, {2, 115200, "LQ340"}, {3, 115200, "HV120"}, {5, 9600, "LQ560"}};
+    std::vector<std::pair<int, int32_t>> probes;
+    QObject::connect(&scan, &BusScan::Probing, [&](int address, int32_t rate) { probes.emplace_back(address, rate); });
+    ASSERT_EQ(scan.Start("COM1", 9600, true, 1, 5), PortOpenError::None);
+    Run(20000);
+    ASSERT_EQ(finished, 1);
+    const std::vector<std::pair<int, int32_t>> expected = {
+        {1, 9600}, {1, 19200}, {1, 38400}, {1, 57600}, {1, 115200},  // the first drive: every rate
+        {2, 115200}, {3, 115200},                                    // then the bus's rate at once
+        {4, 115200}, {4, 9600}, {4, 19200}, {4, 38400}, {4, 57600},  // an empty address: all
+        {5, 115200}, {5, 9600}};
+    EXPECT_EQ(probes, expected);
+    for (int a : {1, 2, 3, 5}) EXPECT_EQ(scan.Results()[size_t(a - 1)].verdict, ScanVerdict::Found) << a;
+}
+
 TEST_F(BusScanTest, APortThatCannotBeOpenedStartsNothing) {
     port.openResults["COM4"] = PortOpenError::PortInUse;
     EXPECT_EQ(scan.Start("COM4", 9600, true), PortOpenError::PortInUse);

@@ -24,7 +24,7 @@ QList<QJsonObject> JsonLines(const QString& out) {
     return lines;
 }
 
-int JsonValue(const CliResult& r) { return r.Json().array()[0].toObject()["value"].toInt(); }
+int JsonValue(const CliResult& r) { return r.Params()[0].toObject()["value"].toInt(); }
 
 class CliBus : public CliOverSim {
 protected:
@@ -79,14 +79,14 @@ TEST_F(CliBus, AnEepromSaveStoresTheRateTheDriveRunsAtAfterAnyRateWrite) {
         Start({"--drive", "1:LQ340", "--param", "1:53=38400", "--state", state});
         const CliResult w = Cli(At(QStringList{"write"} + c.writes + QStringList{"--eeprom-save", "--json"}, "1"));
         ASSERT_EQ(w.code, 0) << w.err;
-        EXPECT_EQ(w.Json().array().last().toObject()["id"].toInt(), c.writes.size() > 1 ? 53 : 39) << "the rate goes last";
+        EXPECT_EQ(w.Params().last().toObject()["id"].toInt(), c.writes.size() > 1 ? 53 : 39) << "the rate goes last";
         sim->Stop();
         Start({"--drive", "1:LQ340", "--state", state});
         EXPECT_EQ(FoundRate(), c.rate);
         const CliResult r = Cli(At({"read", "53", "39", "--json", "--baud", QString::number(c.rate)}, "1"));
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), c.rate);
-        EXPECT_EQ(r.Json().array()[1].toObject()["value"].toInt(), c.value39);
+        EXPECT_EQ(r.Params()[0].toObject()["value"].toInt(), c.rate);
+        EXPECT_EQ(r.Params()[1].toObject()["value"].toInt(), c.value39);
         sim->Stop();
     }
 }

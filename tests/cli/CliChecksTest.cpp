@@ -19,7 +19,8 @@ class CliChecks : public ::testing::Test {
 protected:
     void SetUp() override {
         simLog = QString::fromStdString(dir.filePath("sim.log").toStdString());
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--drive", "1:LQ340", "--log", simLog.toStdString()});
+        sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--drive", "1:LQ340", "--drive", "3:HV120", "--log", simLog.toStdString()});
         ASSERT_TRUE(sim->Start()) << sim->Output();
         env = std::make_unique<CliEnv>(QStringList{"COM1=" + QString::fromStdString(sim->LinkPath())});
     }
@@ -69,7 +70,7 @@ TEST_F(CliChecks, ValuesInTheUnitTheWindowsShowAreWrittenRaw) {
     ASSERT_EQ(w.code, 0) << w.err;
     const CliResult r = Cli({"read", "127", "98", "136", "--json"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const QJsonArray a = r.Json().array();
+    const QJsonArray a = r.Params();
     ASSERT_EQ(a.size(), 3);
     EXPECT_EQ(a[0].toObject()["value"].toInt(), 220);
     EXPECT_EQ(a[1].toObject()["value"].toInt(), 35);
@@ -82,6 +83,11 @@ TEST_F(CliChecks, AParameterTheModelLacksStopsTheWholeWrite) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("the LQ340 has no parameter 90 (Pp)")) << r.err;
     EXPECT_FALSE(SimLog().contains("write id=")) << "no write at all, the rate neither: " << SimLog().toStdString();
+    // The status word is an LQ/TR drive's: clear-faults on an HV120 writes nothing.
+    const CliResult hv = env->Run({"clear-faults", "--port", "COM1", "--address", "3", "--baud", "9600"});
+    EXPECT_EQ(hv.code, 1);
+    EXPECT_TRUE(hv.err.contains("the HV120 has no status word")) << hv.err;
+    EXPECT_FALSE(SimLog().contains("write id=")) << SimLog().toStdString();
 }
 
 TEST_F(CliChecks, ErrorsAreJsonWithJsonAndTheToolLogsItsFrames) {
@@ -90,6 +96,17 @@ TEST_F(CliChecks, ErrorsAreJsonWithJsonAndTheToolLogsItsFrames) {
     const QJsonObject e = bad.Json().object()["error"].toObject();
     EXPECT_EQ(e["code"].toInt(), 1);
     EXPECT_TRUE(e["message"].toString().contains("127 (Ls)")) << bad.out;
+
+    // One drive, one JSON object, also when it fails after reading something: used to be
+    // an array followed by a second document.
+    const CliResult half = Cli({"read", "39", "300", "--json"});
+    EXPECT_EQ(half.code, 4);
+    EXPECT_EQ(half.out.count('\n'), 1) << half.out;
+    const QJsonObject o = half.Json().object();
+    EXPECT_EQ(o["address"].toInt(), 1);
+    EXPECT_EQ(o["error"].toObject()["code"].toInt(), 4);
+    EXPECT_EQ(o["parameters"].toArray().size(), 1) << half.out;
+    EXPECT_EQ(env->Run({"bogus", "--json"}).Json().object()["error"].toObject()["code"].toInt(), 1);
 
     const QString log = dir.filePath("cli.log");
     ASSERT_EQ(Cli({"read", "Ls", "--log", log}).code, 0);

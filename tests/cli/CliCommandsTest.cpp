@@ -71,7 +71,8 @@ TEST_F(CliOverSim, InfoIdentifiesTheDriveAndListsTheReadBack) {
     EXPECT_EQ(o["baud"].toInt(), 9600) << "the rate the drive runs at";
     const QJsonArray params = o["parameters"].toArray();
     EXPECT_EQ(params.size(), 34);
-    EXPECT_EQ(params[0].toObject()["name"].toString(), "kp");
+    EXPECT_EQ(params[0].toObject()["name"].toString(), "Cp");
+    EXPECT_EQ(params[0].toObject()["logName"].toString(), "kp");
     const CliResult text = Cli(Drive({"info"}));
     EXPECT_TRUE(text.out.startsWith("model LQ340, address 1, 9600 baud")) << text.out;
 }
@@ -80,7 +81,7 @@ TEST_F(CliOverSim, ReadByNumberAndNameWriteAndUnchangedWrite) {
     Start({"--drive", "1:LQ340"});
     const CliResult before = Cli(Drive({"read", "53", "KP", "55", "--json"}));
     ASSERT_EQ(before.code, 0) << before.err;
-    const QJsonArray b = before.Json().array();
+    const QJsonArray b = before.Params();
     ASSERT_EQ(b.size(), 3);
     EXPECT_EQ(b[0].toObject()["value"].toInt(), 9600) << "the drive keeps the rate it runs at";
     EXPECT_EQ(b[1].toObject()["id"].toInt(), 0);
@@ -89,8 +90,8 @@ TEST_F(CliOverSim, ReadByNumberAndNameWriteAndUnchangedWrite) {
 
     const CliResult w = Cli(Drive({"write", "kp=" + QString::number(oldKp + 7), "1=0x20", "--json"}));
     ASSERT_EQ(w.code, 0) << w.err;
-    EXPECT_TRUE(w.Json().array()[0].toObject()["written"].toBool());
-    EXPECT_EQ(w.Json().array()[1].toObject()["value"].toInt(), 32);
+    EXPECT_TRUE(w.Params()[0].toObject()["written"].toBool());
+    EXPECT_EQ(w.Params()[1].toObject()["value"].toInt(), 32);
 
     // A new connection reads what the drive holds; equal values are not sent again.
     const CliResult again = Cli(Drive({"write", "kp=" + QString::number(oldKp + 7)}));
@@ -127,7 +128,7 @@ TEST_F(CliOverSim, EepromSaveKeepsAWriteAcrossAPowerCycle) {
     Start({"--drive", "1:LQ340", "--state", state});
     const CliResult r = Cli(Drive({"read", "39", "--json"}));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), 321);
+    EXPECT_EQ(r.Params()[0].toObject()["value"].toInt(), 321);
 
     // The same in one connection.
     const CliResult both = Cli(Drive({"write", "39=987", "--eeprom-save"}));

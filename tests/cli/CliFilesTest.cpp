@@ -40,8 +40,8 @@ TEST_F(CliFiles, SaveThenLoadCarriesTheParametersToAnotherDrive) {
     EXPECT_TRUE(loaded.Json().object()["eepromSaved"].toBool());
     const CliResult r = Cli({"read", "39", "0", "--json"}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), 777);
-    EXPECT_EQ(r.Json().array()[1].toObject()["value"].toInt(), 1500);
+    EXPECT_EQ(r.Params()[0].toObject()["value"].toInt(), 777);
+    EXPECT_EQ(r.Params()[1].toObject()["value"].toInt(), 1500);
 }
 
 // `save drv1` wrote drv1.esp, then `load drv1` said drv1 did not exist.
@@ -54,7 +54,7 @@ TEST_F(CliFiles, LoadFindsTheFileSaveWroteUnderTheSameName) {
     EXPECT_EQ(loaded.Json().object()["file"].toString(), File("drv1.esp"));
     const CliResult r = Cli({"read", "39", "--json"}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.Json().array()[0].toObject()["value"].toInt(), 640);
+    EXPECT_EQ(r.Params()[0].toObject()["value"].toInt(), 640);
 }
 
 // Several drives read back in one call: a file each, named by %a or by -<address>.

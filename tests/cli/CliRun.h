@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,6 +28,8 @@ struct CliResult {
     QString err;
     bool finished = false;
     QJsonDocument Json() const { return QJsonDocument::fromJson(out.toUtf8()); }
+    // A drive command's parameters with --json: its object's "parameters".
+    QJsonArray Params() const { return Json().object()[QStringLiteral("parameters")].toArray(); }
 };
 
 class CliEnv {

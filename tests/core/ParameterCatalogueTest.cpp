@@ -60,7 +60,8 @@ TEST(ParameterCatalogue, ValuesRawOrInTheShownUnit) {
         {pid::Ls, "2.2mh", INT64_MIN},   {pid::Ls, "2.2ms", INT64_MIN}, {pid::Rs, "0.5ohm", 50},
         {pid::Rs, "0.5Ω", 50},           {pid::Smoothing, "3.5ms", 35}, {pid::Smoothing, "0.25ms", 2},
         {pid::IdleCurrent, "50%", 32767}, {pid::IdleCurrent, "100%", 65535},
-        {pid::IdleDelay, "500ms", 500},  {pid::IdleDelay, "0x1F4", 500}, {pid::Cp, "-5", -5},
+        {pid::IdleDelay, "500ms", 500},  {pid::IdleDelay, "1.5ms", INT64_MIN},  // no fraction cut off
+        {pid::IdleDelay, "500.0ms", 500},  {pid::IdleDelay, "0x1F4", 500}, {pid::Cp, "-5", -5},
         {pid::Cp, "5mH", INT64_MIN},     {pid::Cp, "12a", INT64_MIN},   {pid::Cp, "", INT64_MIN},
         {pid::BaudRate, "38400bps", 38400}, {pid::GeneratorSpeed, "-60rpm", -4000},
     };
