@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DriveConnection.h"
+#include "core/ParameterCatalogue.h"
 #include "core/BusScan.h"
 #include "core/Texts.h"
 
@@ -58,8 +59,9 @@ int ParseTarget(Environment& env, const Args& args, Target* t) {
     if (!ResolvePort(env, portText, &t->port, &error)) return Fail(kUsage, error);
     int64_t v = 0;
     if (args.Has("baud")) {
-        if (!ParseNumber(args.Value("baud"), &v) || (v != 9600 && v != 19200 && v != 38400 && v != 57600 && v != 115200))
-            return Fail(kUsage, QStringLiteral("--baud must be one of 9600, 19200, 38400, 57600, 115200"));
+        const CatalogueEntry& rate = *FindCatalogueEntry(pid::BaudRate);
+        if (!ParseNumber(args.Value("baud"), &v) || !InRange(rate, v))
+            return Fail(kUsage, QStringLiteral("--baud must be one of %1").arg(RangeDescription(rate)));
         t->baud = static_cast<int32_t>(v);
     }
     if (args.Has("timeout")) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "cli/Commands.h"
+#include "core/ParameterCatalogue.h"
 #include "core/Doctor.h"
 #include "core/Texts.h"
 #include "link/qt/QtSerialPort.h"
@@ -112,7 +113,7 @@ int ScanCommand(Environment& env, const Args& args) {
     int64_t rate = 9600;
     if (args.Has("baud") && (!ParseNumber(args.Value("baud"), &rate) ||
                              std::find(BusScan::Rates().begin(), BusScan::Rates().end(), rate) == BusScan::Rates().end()))
-        return Fail(kUsage, QStringLiteral("--baud must be one of 9600, 19200, 38400, 57600, 115200"));
+        return Fail(kUsage, QStringLiteral("--baud must be one of %1").arg(RangeDescription(*FindCatalogueEntry(pid::BaudRate))));
     ScanSession session(env);
     BusScan scan(session.state);
     const bool json = args.Has("json");

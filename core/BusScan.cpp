@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Deferred.h"
+#include "core/ParameterCatalogue.h"
 
 namespace ordalis {
 
@@ -15,7 +16,12 @@ constexpr uint8_t kProbeRetries = 1;
 }  // namespace
 
 const std::vector<int32_t>& BusScan::Rates() {
-    static const std::vector<int32_t> rates = {9600, 19200, 38400, 57600, 115200};
+    // The values parameter 53 takes, from the catalogue.
+    static const std::vector<int32_t> rates = [] {
+        std::vector<int32_t> r;
+        for (int64_t c : FindCatalogueEntry(pid::BaudRate)->choices) r.push_back(static_cast<int32_t>(c));
+        return r;
+    }();
     return rates;
 }
 

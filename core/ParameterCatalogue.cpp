@@ -97,7 +97,7 @@ constexpr CatalogueEntry kCatalogue[] = {
      "Ω", S::Decimal, 2, R::Up, {50, 3000}, A::Writable, M::All, {}},
     {129, "", "encoderLines", {"编码器线数", "encoder lines"},
      {"每转线数，每转计数为 4 倍", "lines per revolution; counts per revolution are 4 x value"},
-     "", S::Plain, 0, R::Down, kI32, A::ReadOnly, M::All, {}},
+     "lines/rev", S::Plain, 0, R::Down, kI32, A::ReadOnly, M::All, {}},
     {130, "", "polePairs", {"电机极对数", "motor pole pairs"}, {"电机极对数", "pole pairs of the motor"},
      "", S::Plain, 0, R::Down, kI16, A::ReadOnly, M::Hv120, {}},
     {131, "", "res1Amplitude", {"共振区1幅值", "resonance zone 1 amplitude"},
