@@ -57,7 +57,8 @@ ConfigCompareWindow::ConfigCompareWindow(DriveAccess& drive, const Configuration
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(StateColumn, QHeaderView::Stretch);
     for (int r = 0; r < int(rows_.size()); ++r) {
         // Read-only cells; only a difference gets a check box (an item is checkable by default).
         for (int c = 0; c < ColumnCount; ++c) {
@@ -106,14 +107,15 @@ void ConfigCompareWindow::showEvent(QShowEvent* event) {
 void ConfigCompareWindow::Retranslate() {
     const uint8_t lang = drive_.Language();
     setWindowTitle(ConfigTexts::kCompareTitle.Text(lang));
-    const long differ = std::count_if(rows_.begin(), rows_.end(),
-                                      [](const CompareRow& r) { return r.state == CompareState::Differs; });
+    // What still differs: a written value is the drive's now.
+    const long differ = std::count_if(rows_.begin(), rows_.end(), [this](const CompareRow& r) {
+        return r.state == CompareState::Differs && MirrorValue(drive_.Mirror(), r.entry->id) != r.fileRaw;
+    });
     summary_->setText(ConfigTexts::kSummary.Text(lang).arg(fileName_).arg(differ));
     table_->setHorizontalHeaderLabels({QString(), ConfigTexts::kParameter.Text(lang), ConfigTexts::kUnit.Text(lang),
                                        ConfigTexts::kDrive.Text(lang), ConfigTexts::kFile.Text(lang),
                                        ConfigTexts::kState.Text(lang)});
     for (int r = 0; r < int(rows_.size()); ++r) FillRow(r);
-    table_->resizeColumnsToContents();
     write_->setText(ConfigTexts::kWriteSelected.Text(lang));
     close_->setText(ConfigTexts::kClose.Text(lang));
     write_->setEnabled(differ > 0 && !Writing());
@@ -129,8 +131,23 @@ void ConfigCompareWindow::FillRow(int r) {
     const bool onModel = row.state != CompareState::NotOnModel;
     table_->item(r, DriveColumn)->setText(onModel ? ShownValue(e, MirrorValue(drive_.Mirror(), e.id)) : none);
     table_->item(r, FileColumn)->setText(row.inFile ? ShownValue(e, row.fileRaw) : none);
-    const QString& result = results_[size_t(r)];
-    table_->item(r, StateColumn)->setText(result.isEmpty() ? StateText(row) : result);
+    const RowResult& result = results_[size_t(r)];
+    table_->item(r, StateColumn)->setText(result.result == Result::None ? StateText(row) : ResultText(row, result));
+}
+
+QString ConfigCompareWindow::ResultText(const CompareRow& row, const RowResult& result) const {
+    const uint8_t lang = drive_.Language();
+    const QString now = ShownValue(*row.entry, MirrorValue(drive_.Mirror(), row.entry->id));
+    switch (result.result) {
+        case Result::None: break;
+        case Result::Writing: return ConfigTexts::kWriting.Text(lang);
+        case Result::Verified: return ConfigTexts::kVerified.Text(lang);
+        case Result::Refused: return ConfigTexts::kRefusedKeeps.Text(lang).arg(result.code).arg(now);
+        case Result::NoAnswer: return ConfigTexts::kNoAnswer.Text(lang);
+        case Result::NotSent: return ConfigTexts::kNotSent.Text(lang);
+        case Result::ReportsOther: return ConfigTexts::kReportsOther.Text(lang).arg(now);
+    }
+    return {};
 }
 
 QString ConfigCompareWindow::StateText(const CompareRow& row) const {
@@ -155,7 +172,7 @@ void ConfigCompareWindow::WriteSelected() {
         if (row.state != CompareState::Differs || table_->item(r, CheckColumn)->checkState() != Qt::Checked) continue;
         writing_.push_back(r);
         steps.push_back({row.entry->id, row.fileRaw});
-        results_[size_t(r)] = ConfigTexts::kWriting.Text(drive_.Language());
+        results_[size_t(r)] = {Result::Writing};
         FillRow(r);
     }
     if (steps.empty()) return;
@@ -170,19 +187,16 @@ void ConfigCompareWindow::WriteSelected() {
 void ConfigCompareWindow::StepEnded(int index, const ConfigStepResult& result) {
     const int r = writing_[size_t(index)];
     const CompareRow& row = rows_[size_t(r)];
-    const uint8_t lang = drive_.Language();
-    const int64_t now = MirrorValue(drive_.Mirror(), row.entry->id);
-    QString& text = results_[size_t(r)];
+    RowResult& shown = results_[size_t(r)];
     if (!result.taken) {
-        text = ConfigTexts::kNotSent.Text(lang);
+        shown = {Result::NotSent};
     } else if (result.write.outcome == Outcome::Refused) {
-        text = ConfigTexts::kRefusedKeeps.Text(lang).arg(ShownCode(result.write)).arg(ShownValue(*row.entry, now));
+        shown = {Result::Refused, ShownCode(result.write)};
     } else if (result.End() != Outcome::Done) {
-        text = ConfigTexts::kNoAnswer.Text(lang);
+        shown = {Result::NoAnswer};
     } else {
         ++written_;
-        text = now == row.fileRaw ? ConfigTexts::kVerified.Text(lang)
-                                  : ConfigTexts::kReportsOther.Text(lang).arg(ShownValue(*row.entry, now));
+        shown = {MirrorValue(drive_.Mirror(), row.entry->id) == row.fileRaw ? Result::Verified : Result::ReportsOther};
     }
     // A written row is settled: no check box until the window is opened again.
     if (result.taken && result.write.outcome == Outcome::Done) table_->item(r, CheckColumn)->setCheckState(Qt::Unchecked);
@@ -193,12 +207,8 @@ void ConfigCompareWindow::StepEnded(int index, const ConfigStepResult& result) {
 void ConfigCompareWindow::Finished() {
     // Rows of a run the link ended before their turn keep no "writing…".
     for (int r : writing_)
-        if (results_[size_t(r)] == ConfigTexts::kWriting.Text(drive_.Language())) {
-            results_[size_t(r)].clear();
-            FillRow(r);
-        }
-    table_->resizeColumnsToContents();
-    write_->setEnabled(true);
+        if (results_[size_t(r)].result == Result::Writing) results_[size_t(r)] = {};
+    Retranslate();
     emit WritingEnded();
     if (written_ == 0) return;
     const uint8_t lang = drive_.Language();

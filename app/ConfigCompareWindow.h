@@ -61,7 +61,15 @@ private:
     QString fileName_;
     std::function<void()> saveEeprom_;
     std::vector<CompareRow> rows_;
-    std::vector<QString> results_;  // a row's write result, empty before
+    // A row's write result, shown in the language of the moment.
+    enum class Result : uint8_t { None, Writing, Verified, Refused, NoAnswer, NotSent, ReportsOther };
+    struct RowResult {
+        Result result = Result::None;
+        uint16_t code = 0;  // Refused: the drive's code
+    };
+    QString ResultText(const CompareRow& row, const RowResult& result) const;
+
+    std::vector<RowResult> results_;
     std::vector<int> writing_;      // the rows of the running write, in order
     int written_ = 0;
     ConfigRequests requests_;

@@ -250,3 +250,44 @@ TEST_F(ConfigSim, MalformedFileIsNamedAndNothingIsWritten) {
 
 }  // namespace
 }  // namespace ordalis::test
+
+namespace ordalis::test {
+namespace {
+
+// Pictures and sample files for a look (not a test): the compare window with differences in
+// both languages and the exported JSON of an LQ340 and an HV120, into $ORDALIS_SHOTS_DIR.
+// Run with --gtest_also_run_disabled_tests --gtest_filter='ConfigSim.DISABLED_*'.
+TEST_F(ConfigSim, DISABLED_ShotsAndSamples) {
+    const QString out = qEnvironmentVariable("ORDALIS_SHOTS_DIR", QStringLiteral("/tmp"));
+    for (const char* model : {"LQ340", "HV120"}) {
+        Start({"--drive", std::string("1:") + model});
+        const QString path = QDir(out).filePath(QStringLiteral("cfg-%1.json").arg(QString::fromLatin1(model)));
+        QFile::remove(path);
+        Answer(path);
+        Find<QAction>("MF_ExportConfig")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(path); }, 20000));
+        if (std::string(model) == "HV120") break;
+        Configuration file = Current();
+        for (uint16_t id : {pid::Cp, pid::IdleDelay, pid::Smoothing}) Change(file, id);
+        Set(file, pid::Ls, FindCatalogueEntry(pid::Ls)->range.max + 1);
+        Save(jsonPath, WriteConfiguration(file));
+        ASSERT_TRUE(OpenCompare(jsonPath));
+        const auto shoot = [&](const char* name) {
+            for (uint8_t lang : {0, 1}) {
+                session->settings.LanguageIndex = lang;
+                Compare()->hide();
+                Compare()->show();
+                QApplication::processEvents();
+                Compare()->grab().save(QDir(out).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(name)).arg(lang)));
+            }
+            session->settings.LanguageIndex = 0;
+        };
+        shoot("config-compare");
+        WriteSelected();
+        shoot("config-written");
+        Stop();
+    }
+}
+
+}  // namespace
+}  // namespace ordalis::test
