@@ -143,6 +143,7 @@ QString ConfigCompareWindow::ResultText(const CompareRow& row, const RowResult& 
         case Result::Writing: return ConfigTexts::kWriting.Text(lang);
         case Result::Verified: return ConfigTexts::kVerified.Text(lang);
         case Result::Refused: return ConfigTexts::kRefusedKeeps.Text(lang).arg(result.code).arg(now);
+        case Result::Unverified: return ConfigTexts::kUnverified.Text(lang).arg(result.code);
         case Result::NoAnswer: return ConfigTexts::kNoAnswer.Text(lang);
         case Result::NotSent: return ConfigTexts::kNotSent.Text(lang);
         case Result::ReportsOther: return ConfigTexts::kReportsOther.Text(lang).arg(now);
@@ -192,6 +193,9 @@ void ConfigCompareWindow::StepEnded(int index, const ConfigStepResult& result) {
         shown = {Result::NotSent};
     } else if (result.write.outcome == Outcome::Refused) {
         shown = {Result::Refused, ShownCode(result.write)};
+    } else if (result.End() == Outcome::Refused) {
+        ++written_;
+        shown = {Result::Unverified, ShownCode(result.read)};
     } else if (result.End() != Outcome::Done) {
         shown = {Result::NoAnswer};
     } else {

@@ -62,10 +62,10 @@ private:
     std::function<void()> saveEeprom_;
     std::vector<CompareRow> rows_;
     // A row's write result, shown in the language of the moment.
-    enum class Result : uint8_t { None, Writing, Verified, Refused, NoAnswer, NotSent, ReportsOther };
+    enum class Result : uint8_t { None, Writing, Verified, Refused, Unverified, NoAnswer, NotSent, ReportsOther };
     struct RowResult {
         Result result = Result::None;
-        uint16_t code = 0;  // Refused: the drive's code
+        uint16_t code = 0;  // Refused, Unverified: the drive's code
     };
     QString ResultText(const CompareRow& row, const RowResult& result) const;
 

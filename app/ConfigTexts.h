@@ -41,6 +41,8 @@ inline const TextPair kNoAnswer{"无应答", "no answer"};
 inline const TextPair kNotSent{"无法发送", "not sent"};
 // %1: the value the drive reports.
 inline const TextPair kReportsOther{"已写入,但驱动器报告 %1", "written but the drive reports %1"};
+// %1: the drive's code for the read.
+inline const TextPair kUnverified{"已写入,未能核对 (读取被拒绝,代码 %1)", "written, not verified (the read was refused, code %1)"};
 inline const TextPair kWriting{"写入中…", "writing…"};
 
 }  // namespace ordalis::ConfigTexts
