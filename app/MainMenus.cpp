@@ -19,6 +19,8 @@ struct MenuEntry {
 const MenuEntry kChinese[] = {
     {0, "ChFile", "文件(&F)"},
     {1, "MF_Save", "保存&"},
+    {1, "MF_ExportConfig", "导出配置…"},
+    {1, "MF_CompareConfig", "与文件比较…"},
     {1, "N10", "-"},
     {1, "MF_Recover", "恢复&"},
     {2, "N8", "出厂设置"},
@@ -54,6 +56,8 @@ const MenuEntry kChinese[] = {
 const MenuEntry kEnglish[] = {
     {0, "EnFile", "&File "},
     {1, "Save1", "&Save"},
+    {1, "ExportConfig1", "Export configuration…"},
+    {1, "CompareConfig1", "Compare with file…"},
     {1, "SaveAs1", "Recover ...&"},
     {2, "DriveDefault1", "Drive Default"},
     {2, "FromDisk1", "From Disk..."},

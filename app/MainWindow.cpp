@@ -18,6 +18,7 @@
 #include <iterator>
 #include <random>
 
+#include "app/ConfigActions.h"
 #include "app/FileActions.h"
 #include "app/LinkTree.h"
 #include "app/MenuBars.h"
@@ -82,7 +83,8 @@ MainWindow::MainWindow(Session& state, DriveSession& drive, UiPrompt& prompt, co
     connect(failure_, &ConnectionFailureDialog::NewConnectionRequested, this,
             [this] { RunDeferred(this, [this] { OpenWizard(); }); });
     note_ = new NoteDialog(state_.settings, this);
-    new FileActions(*this, drive_, prompt_, *progress_, std::random_device{}());
+    auto* files = new FileActions(*this, drive_, prompt_, *progress_, std::random_device{}());
+    new ConfigActions(*this, drive_, prompt_, [files] { files->TB_SaveEepClick(); });
 
     ConnectMenus();
     ConnectButtons();
