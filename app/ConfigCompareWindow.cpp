@@ -85,6 +85,9 @@ ConfigCompareWindow::ConfigCompareWindow(DriveAccess& drive, const Configuration
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     connect(&requests_, &ConfigRequests::StepEnded, this, &ConfigCompareWindow::StepEnded);
     connect(&requests_, &ConfigRequests::Finished, this, &ConfigCompareWindow::Finished);
+    // A drive read back anew (another drive, or the same after a reconnection) may hold
+    // other values: the comparison no longer stands and nothing of it may be written.
+    connect(&drive_, &DriveAccess::DriveReady, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
@@ -208,13 +211,14 @@ void ConfigCompareWindow::StepEnded(int index, const ConfigStepResult& result) {
     progress_->setValue(index + 1);
 }
 
-void ConfigCompareWindow::Finished() {
+void ConfigCompareWindow::Finished(bool complete) {
     // Rows of a run the link ended before their turn keep no "writing…".
     for (int r : writing_)
         if (results_[size_t(r)].result == Result::Writing) results_[size_t(r)] = {};
     Retranslate();
     emit WritingEnded();
-    if (written_ == 0) return;
+    // A run the link or a new connection cut short asks nothing: the save could not go out.
+    if (written_ == 0 || !complete) return;
     const uint8_t lang = drive_.Language();
     if (AskYesNo(drive_.Prompt(), this, "ConfigEepromQuestion", ConfigTexts::kSaveEeprom.Text(lang), lang, true) &&
         saveEeprom_)

@@ -55,7 +55,7 @@ private:
     void FillRow(int row);
     QString StateText(const CompareRow& row) const;
     void StepEnded(int index, const ConfigStepResult& result);
-    void Finished();
+    void Finished(bool complete);
 
     DriveAccess& drive_;
     QString fileName_;

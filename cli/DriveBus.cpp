@@ -133,10 +133,13 @@ void PrintJsonLine(uint8_t address, int code, const DriveReport& report, const Q
 }
 
 void PrintOne(const Args& args, uint8_t address, int code, const DriveReport& report, const QString& error) {
-    if (Failed(code)) Err(QStringLiteral("ordalis-cli: ") + error);
-    if (args.Has("json")) return PrintJsonLine(address, code, report, error);
-    if (!Failed(code))
+    if (args.Has("json")) {
+        PrintJsonLine(address, code, report, error);
+    } else {
+        // What was done before a failure (a value written) is told with it.
         for (const QString& line : report.lines) Out(line);
+    }
+    if (Failed(code)) Err(QStringLiteral("ordalis-cli: ") + error);
 }
 
 void PrintLine(const Args& args, uint8_t address, int code, const DriveReport& report, const QString& error) {

@@ -15,6 +15,12 @@
 namespace ordalis::cli {
 
 namespace {
+// The drive's own code, or what the link makes of error answers to every re-send.
+QString CodeText(uint16_t status) {
+    return status == Failed ? QStringLiteral("an error answer to the request and every re-send (code 1 or a damaged answer)")
+                            : QStringLiteral("code %1").arg(status);
+}
+
 constexpr auto kConnectDeadline = std::chrono::seconds(20);
 constexpr auto kRequestDeadline = std::chrono::seconds(10);
 
@@ -246,7 +252,10 @@ int DriveConnection::Write(uint16_t id, int64_t value, bool* sent, QString* erro
         return kNoAnswer;
     }
     if (status != Answered) {
-        *error = QStringLiteral("the drive refused the write of %1 = %2").arg(Describe(id)).arg(value);
+        *error = QStringLiteral("the drive refused the write of %1 = %2 (%3) and keeps its value")
+                     .arg(Describe(id))
+                     .arg(value)
+                     .arg(CodeText(status));
         return kRefused;
     }
     // The drive answered at the old rate and listens at the new one from now on.
@@ -261,9 +270,10 @@ int DriveConnection::WriteStatusWord(const CommandList& list, QString* error) {
         return kNoAnswer;
     }
     if (status != Answered) {
-        *error = QStringLiteral("the drive refused the write of %1 = 0x%2")
+        *error = QStringLiteral("the drive refused the write of %1 = 0x%2 (%3)")
                      .arg(Describe(pid::StatusWord))
-                     .arg(state_.mirror.GetU16(pid::StatusWord), 4, 16, QLatin1Char('0'));
+                     .arg(state_.mirror.GetU16(pid::StatusWord), 4, 16, QLatin1Char('0'))
+                     .arg(CodeText(status));
         return kRefused;
     }
     return kDone;

@@ -122,6 +122,8 @@ RequestId RequestPath::WriteRequest(uint16_t id, int64_t value) {
     const ParamInfo* p = FindParameter(id);
     const CatalogueEntry* entry = FindCatalogueEntry(id);
     if (!p || p->Type == ParamType::Text || !entry || entry->access == ParamAccess::ReadOnly) return 0;
+    // A value for a parameter the connected model lacks (a file of another model) is no request.
+    if (!ModelHas(*entry, state_.mirror.ModelName())) return 0;
     if (!InRange(*entry, value) || !hooks_.ready()) return 0;
     // A write of the parameter still waiting would go out after this one with an older
     // value: this request takes its place and its value.
@@ -331,9 +333,16 @@ bool RequestPath::WriteBack(const CommandList& list) {
     const auto inFile = [&list](uint16_t id) {
         return std::any_of(list.Records, list.Records + list.Count, [id](const CommandRecord& r) { return r.ParamId == id; });
     };
+    // Writes still waiting of the file's parameters give way to it; one somebody waits for
+    // ends as dropped, so its caller is not left waiting.
+    std::vector<RequestId> givenWay;
+    for (const Job& j : jobs_)
+        if (j.kind == JobKind::Write && inFile(j.id) && j.request) givenWay.push_back(j.request);
     jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
                                [&](const Job& j) { return j.kind == JobKind::Write && inFile(j.id); }),
                 jobs_.end());
+    for (RequestId id : givenWay)
+        if (hooks_.done) hooks_.done(id, {Outcome::Dropped, 0, 0});
     if (inFlight_ && inFlight_->kind == JobKind::Write && inFile(inFlight_->id)) inFlight_->superseded = true;
     // A running capture ends at its next answer; a recorder set-up list is let finish.
     if (runOwner_ == RunOwner::None) StartWaitingWriteBack();

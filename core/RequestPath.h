@@ -75,7 +75,9 @@ public:
     // A write of id whose end is told through done, sent even when the mirror holds the
     // value already. Its caller reports a refusal: the value is put back and read back as
     // after any refused write, without the session's own message. 0 when it was not taken
-    // (no drive read back) or the catalogue does not accept the value.
+    // (no drive read back), the catalogue does not accept the value or the connected model
+    // has no such parameter. A file's write-back that writes the parameter ends a waiting
+    // one as dropped.
     RequestId WriteRequest(uint16_t id, int64_t value);
     // The list's records go out in its turn with the values stored into the mirror first
     // (again just before it is sent, so a poll answer cannot change what it writes). When

@@ -139,6 +139,7 @@ TEST_F(CliConfig, ARefusedWriteIsReportedAndTheDriveKeepsItsValue) {
     const CliResult r = Cli(Drive({"restore", Edited(dumped, "ls.json", {{127, 250}})}));
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(r.err.contains("refused the write of 127")) << r.err;
+    EXPECT_TRUE(r.err.contains("code 1")) << "the drive's code is named: " << r.err;
     EXPECT_EQ(Cli(Drive({"diff", dumped})).code, 0) << "the drive keeps its value";
 }
 

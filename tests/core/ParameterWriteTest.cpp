@@ -136,6 +136,7 @@ TEST_F(ParameterWriteTest, RequestedWritesAndReadsEndWithTheirOutcome) {
     const RequestId same = drive.WriteRequest(pid::Ci, 77);
     EXPECT_EQ(drive.WriteRequest(pid::Ls, 10), 0u) << "outside the catalogue's range";
     EXPECT_EQ(drive.WriteRequest(pid::SerialNumber, 1), 0u) << "read-only";
+    EXPECT_EQ(drive.WriteRequest(pid::Pp, 5), 0u) << "an HV120's parameter on an LQ340";
     const RequestId read = drive.ReadRequest(pid::Cp);
     ASSERT_NE(cp, 0u);
     ASSERT_NE(step, 0u);
@@ -151,6 +152,22 @@ TEST_F(ParameterWriteTest, RequestedWritesAndReadsEndWithTheirOutcome) {
     EXPECT_EQ(session.mirror.GetI16(pid::Cp), 1000);
     EXPECT_EQ(session.mirror.GetU16(pid::MicroStep), 32) << "the drive's value again";
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('\n').toStdString();
+}
+
+// Used to be removed without an end when a parameter file's write-back took over the
+// parameter: the compare window waited for it for ever.
+TEST_F(ParameterWriteTest, ARequestedWriteAFileLoadTakesOverEndsAsDropped) {
+    std::map<RequestId, RequestResult> ended;
+    QObject watch;
+    QObject::connect(&drive, &DriveAccess::RequestDone, &watch,
+                     [&](RequestId id, const RequestResult& r) { ended[id] = r; });
+    EXPECT_EQ(drive.WriteParameter(pid::Vp, 77), WriteOutcome::Queued);  // on its way
+    const RequestId cp = drive.WriteRequest(pid::Cp, 1000);              // waiting
+    ASSERT_NE(cp, 0u);
+    ASSERT_TRUE(drive.StartWriteBack(session.lists.WriteBackList));
+    Run(2000);
+    ASSERT_EQ(ended.count(cp), 1u);
+    EXPECT_EQ(ended[cp].outcome, Outcome::Dropped);
 }
 
 TEST_F(ParameterWriteTest, RefusalTextNamesParameterAndCodeInBothLanguages) {

@@ -114,6 +114,19 @@ TEST_F(ConfigSim, ExportThenCompareWithTheSameDriveIsAllEqual) {
     EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join('|').toStdString();
 }
 
+// Used to stay open with its old differences after a new connection: "Write selected"
+// then wrote them into whatever drive was read back, another model included.
+TEST_F(ConfigSim, ANewReadBackClosesTheCompareWindow) {
+    Start({"--drive", "1:LQ340"});
+    Answer(jsonPath);
+    Find<QAction>("MF_ExportConfig")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(jsonPath); }, 20000)) << sim->Output();
+    ASSERT_TRUE(OpenCompare(jsonPath));
+    drive->ConnectDrive(1, 115200, 1);
+    ASSERT_TRUE(WaitUntil([&] { return drive->DriveReadBack(); }, 20000)) << sim->Output();
+    EXPECT_FALSE(Compare() && Compare()->isVisible());
+}
+
 TEST_F(ConfigSim, ThreeChangedValuesAreWrittenVerifiedAndSaved) {
     Start({"--drive", "1:LQ340"});
     Configuration file = Current();
