@@ -27,6 +27,13 @@ void IncludeAll(Axis& axis, const QVector<double>& values) {
 Oscope::Oscope() = default;
 Oscope::~Oscope() = default;
 
+void Oscope::TakeDrawnPicture(Oscope& earlier) {
+    if (&earlier == this) return;
+    Bitmap = std::move(earlier.Bitmap);
+    m_drawnKey = std::move(earlier.m_drawnKey);
+    earlier.Bitmap = QImage();
+}
+
 bool Oscope::SavePng(const QString& path) const {
     return !Bitmap.isNull() && Bitmap.save(path, "PNG");
 }

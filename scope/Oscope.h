@@ -89,6 +89,9 @@ public:
     const QImage& Draw(QSize size);
     // The next Draw draws everything anew.
     void ForgetLayout() { m_drawnKey.reset(); }
+    // Takes over the picture an earlier plot drew (a new capture in the same window): its
+    // image is reused and its axes, labels and titles kept when the layout is the same.
+    void TakeDrawnPicture(Oscope& earlier);
     bool SavePng(const QString& path) const;
 
     bool TakesPart(int i) const { return Traces[i].Visible && !Traces[i].Name.isEmpty(); }

@@ -33,6 +33,7 @@ ScopePicture::ScopePicture(QWidget* image) : QObject(image), image_w_(image) {
 ScopePicture::~ScopePicture() = default;
 
 void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot, bool keepView) {
+    if (plot && plot_) plot->TakeDrawnPicture(*plot_);
     plot_ = std::move(plot);
     const int n = plot_ ? static_cast<int>(plot_->X.Values.size()) : 0;
     for (int& c : cursor_)
