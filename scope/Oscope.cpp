@@ -110,6 +110,7 @@ void Oscope::Layout() {
         if (!TakesPart(i)) continue;
         Traces[i].Axis->ResetRange();
         IncludeAll(*Traces[i].Axis, Traces[i].Values);
+        if (ValuesFromZero && !Traces[i].Values.isEmpty()) Traces[i].Axis->IncludeRange(0, 0);
     }
     IncludeReference();
     XAxisObject->ResetRange();
@@ -131,7 +132,8 @@ void Oscope::Layout() {
         if (axis->TickCount > 0 && (nMin < 0 || axis->TickCount < nMin)) nMin = axis->TickCount;
     const bool zoomedY = YView != ViewRange{};
     for (Axis* axis : YAxes) {
-        if (axis->TickCount > 0) axis->FitTickCount(nMin);
+        if (axis->TickCount > 0 && ValuesFromZero) axis->FitTickCountAbove(nMin);
+        else if (axis->TickCount > 0) axis->FitTickCount(nMin);
         if (zoomedY && axis->TickCount > 0) {
             // The part of the whole span the user zoomed to, with ticks of its own.
             const double lo = axis->FirstTick, span = (axis->TickCount - 1) * axis->TickStep;

@@ -70,6 +70,8 @@ public:
     // fractions from its lowest tick (0) to its highest (1).
     std::optional<ViewRange> XView;
     ViewRange YView;
+    // Value axes from zero (amplitudes): 0 is in every range and is the lowest tick.
+    bool ValuesFromZero = false;
     // A reference capture drawn under the curves, lighter: curve k on the value axis of
     // the curve of the same name (none: not drawn), over ReferenceX (already on this
     // picture's time scale); ReferenceLabel is written at the right of the title band.

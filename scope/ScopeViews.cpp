@@ -187,6 +187,7 @@ std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
                           .arg(k + 1)
                           .arg(Short(s.PeakFrequency()), Short(s.PeakAmplitude()), t.Unit);
     }
+    plot->ValuesFromZero = !db;
     plot->X.Name = kFrequencyTitle.Text(lang);
     plot->Title = kSpectrumTitle.Text(lang);
     if (!peaks_.isEmpty()) plot->Title += QStringLiteral("  —  ") + kPeak.Text(lang) + u' ' + peaks_;

@@ -21,6 +21,25 @@ struct PlanDestroy {
     void operator()(fftw_plan p) const { fftw_destroy_plan(p); }
 };
 
+// values less their least-squares line (the mean and a linear trend): the steady part and a
+// slow drift would otherwise fill the lowest bins and leak into the next ones through the
+// window. Samples that are not finite count as 0.
+std::vector<double> Detrended(const std::vector<double>& values) {
+    const size_t n = values.size();
+    std::vector<double> v(n);
+    double sumY = 0, sumXY = 0;
+    for (size_t i = 0; i < n; ++i) {
+        v[i] = std::isfinite(values[i]) ? values[i] : 0.0;
+        sumY += v[i];
+        sumXY += double(i) * v[i];
+    }
+    const double N = double(n), meanX = (N - 1) / 2, meanY = sumY / N;
+    const double sxx = N * (N * N - 1) / 12;  // sum of (i - meanX)^2
+    const double slope = (sumXY - N * meanX * meanY) / sxx;
+    for (size_t i = 0; i < n; ++i) v[i] -= meanY + slope * (double(i) - meanX);
+    return v;
+}
+
 }  // namespace
 
 Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSeconds, SpectrumScale scale) {
@@ -34,12 +53,13 @@ Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSec
     // Planned before the input is written: planning may overwrite the arrays.
     std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy> plan(
         fftw_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE));
-    // The periodic Hann window; its sum turns a bin's magnitude back into an amplitude.
+    // The periodic Hann window over the detrended samples; its sum turns a bin's
+    // magnitude back into an amplitude.
+    const std::vector<double> v = Detrended(values);
     double sum = 0;
     for (int i = 0; i < n; ++i) {
         const double w = 0.5 * (1 - std::cos(2 * kPi * i / n));
-        const double v = std::isfinite(values[size_t(i)]) ? values[size_t(i)] : 0.0;
-        in.get()[i] = w * v;
+        in.get()[i] = w * v[size_t(i)];
         sum += w;
     }
     fftw_execute(plan.get());

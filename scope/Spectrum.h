@@ -1,6 +1,6 @@
 #pragma once
-// The amplitude spectrum of one channel of a capture: Hann window, real transform
-// (FFTW), one-sided. A sine of amplitude A reads A at its bin (less when it falls between
+// The amplitude spectrum of one channel of a capture: the mean and linear trend taken
+// out (0 Hz reads nearly 0), Hann window, real transform (FFTW), one-sided. A sine of amplitude A reads A at its bin (less when it falls between
 // bins); in dB 20 log10 of that, 0 dB being one unit of the channel. No Qt, no widgets.
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,7 @@
 // The spectrum of the simulator's bus voltage, whose ripple is a 100 Hz sine of 0.2 V
 // with noise: the peak lies within one bin of 100 Hz at every sample interval, with the
-// sine's amplitude; a sine on a bin reads its amplitude exactly, in dB too.
+// sine's amplitude; a sine on a bin reads its amplitude, in dB too; the steady part is
+// left out.
 #include "scope/Spectrum.h"
 #include "sim/Waveforms.h"
 
@@ -36,7 +37,7 @@ TEST(Spectrum, SimulatorsRipplePeaksAtItsFrequencyForEachSampleInterval) {
         // Between two bins the window shows at least 0.64 of the amplitude.
         EXPECT_GT(s.PeakAmplitude(), 0.2 * 0.6);
         EXPECT_LT(s.PeakAmplitude(), 0.2 * 1.1);
-        EXPECT_NEAR(s.Amplitudes[0], 24.0, 0.05) << "the steady bus voltage at 0 Hz";
+        EXPECT_LT(s.Amplitudes[0], 0.05) << "the steady bus voltage is left out";
     }
 }
 
@@ -47,12 +48,13 @@ TEST(Spectrum, SineOnABinReadsItsAmplitudeLinearAndInDecibels) {
     for (int i = 0; i < n; ++i) v[size_t(i)] = 5 + 2 * std::sin(2 * M_PI * 50 * i * interval);
     const Spectrum lin = AmplitudeSpectrum(v, interval, SpectrumScale::Linear);
     EXPECT_EQ(lin.PeakBin, 50);
-    EXPECT_NEAR(lin.PeakAmplitude(), 2.0, 1e-9);
-    EXPECT_NEAR(lin.Amplitudes[0], 5.0, 1e-9);
+    // The fitted line takes a hair of the sine with it.
+    EXPECT_NEAR(lin.PeakAmplitude(), 2.0, 1e-6);
+    EXPECT_NEAR(lin.Amplitudes[0], 0.0, 1e-4) << "the steady part is left out";
     EXPECT_DOUBLE_EQ(lin.Frequencies.back(), 500.0);
     const Spectrum db = AmplitudeSpectrum(v, interval, SpectrumScale::Decibel);
     EXPECT_EQ(db.PeakBin, 50);
-    EXPECT_NEAR(db.PeakAmplitude(), 20 * std::log10(2.0), 1e-9);
+    EXPECT_NEAR(db.PeakAmplitude(), 20 * std::log10(2.0), 1e-5);
     EXPECT_TRUE(AmplitudeSpectrum({1.0}, interval, SpectrumScale::Linear).Frequencies.empty());
 }
 

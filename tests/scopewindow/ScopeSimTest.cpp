@@ -87,7 +87,7 @@ TEST(ScopeSim, SpectrumOfTheBusRipplePeaksAtItsFrequencyAtTwoSampleIntervals) {
     const qsizetype titles = rows.indexOf("Frequency (Hz),1 Bus Voltage (V)");
     ASSERT_GT(titles, 0) << text.left(400).toStdString();
     EXPECT_EQ(rows[titles + 1].section(',', 0, 0), "0");
-    EXPECT_NEAR(rows[titles + 1].section(',', 1).toDouble(), 24.0, 0.05) << "the steady bus voltage at 0 Hz";
+    EXPECT_LT(rows[titles + 1].section(',', 1).toDouble(), 0.05) << "the steady bus voltage is left out";
     EXPECT_EQ(bus.connectionFailures, 0);
 }
 
