@@ -65,6 +65,7 @@ inline const TextPair kReferenceNotCapture{"%1 不是本程序导出的采集文
                                            "%1 is not a capture this program exported (line %2)"};
 inline const TextPair kSpectrumTitle{"频谱", "Spectrum"};
 inline const TextPair kPeak{"峰值", "peak"};
+inline const TextPair kNoPeak{"无峰值", "no peak"};
 inline const TextPair kFrequencyTitle{"频率(Hz)", "Frequency (Hz)"};
 inline const TextPair kStopped{"已停止", "Stopped"};
 inline const TextPair kBadAnswer{"采样应答 %1 字节与通道组（每组 %2 字节）不符，采集中止",

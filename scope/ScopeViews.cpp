@@ -181,11 +181,10 @@ std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
         t.Colour = ChannelColour(k);
         t.Values = QVector<double>(s.Amplitudes.begin(), s.Amplitudes.end());
         if (plot->X.Values.isEmpty()) plot->X.Values = QVector<double>(s.Frequencies.begin(), s.Frequencies.end());
-        if (s.PeakBin >= 0)
-            peaks_ += QStringLiteral("%1%2: %3 Hz %4 %5")
-                          .arg(peaks_.isEmpty() ? QString() : QStringLiteral("  "))
-                          .arg(k + 1)
-                          .arg(Short(s.PeakFrequency()), Short(s.PeakAmplitude()), t.Unit);
+        const QString peak = s.PeakBin >= 0 ? QStringLiteral("%1 Hz %2 %3").arg(Short(s.PeakFrequency()),
+                                                                                Short(s.PeakAmplitude()), t.Unit)
+                                            : kNoPeak.Text(lang);
+        peaks_ += QStringLiteral("%1%2: %3").arg(peaks_.isEmpty() ? QString() : QStringLiteral("  ")).arg(k + 1).arg(peak);
     }
     plot->ValuesFromZero = !db;
     plot->X.Name = kFrequencyTitle.Text(lang);

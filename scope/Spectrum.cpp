@@ -13,6 +13,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFloor = 1e-12;  // below this a bin reads -240 dB
+constexpr double kFlat = 1e-9;    // what is left after the line, relative to the samples
+constexpr double kClearPeak = 4;  // a peak stands at least this many times the median bin
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 struct FftwFree {
     void operator()(void* p) const { fftw_free(p); }
@@ -24,7 +31,7 @@ struct PlanDestroy {
 // values less their least-squares line (the mean and a linear trend): the steady part and a
 // slow drift would otherwise fill the lowest bins and leak into the next ones through the
 // window. Samples that are not finite count as 0.
-std::vector<double> Detrended(const std::vector<double>& values) {
+std::vector<double> Detrended(const std::vector<double>& values, bool& flat) {
     const size_t n = values.size();
     std::vector<double> v(n);
     double sumY = 0, sumXY = 0;
@@ -36,7 +43,14 @@ std::vector<double> Detrended(const std::vector<double>& values) {
     const double N = double(n), meanX = (N - 1) / 2, meanY = sumY / N;
     const double sxx = N * (N * N - 1) / 12;  // sum of (i - meanX)^2
     const double slope = (sumXY - N * meanX * meanY) / sxx;
-    for (size_t i = 0; i < n; ++i) v[i] -= meanY + slope * (double(i) - meanX);
+    // Flat: nothing but rounding is left of the samples (all zero, steady or a clean ramp).
+    double largest = 0, left = 0;
+    for (size_t i = 0; i < n; ++i) {
+        largest = std::max(largest, std::abs(v[i]));
+        v[i] -= meanY + slope * (double(i) - meanX);
+        left = std::max(left, std::abs(v[i]));
+    }
+    flat = !(left > kFlat * largest);
     return v;
 }
 
@@ -55,7 +69,8 @@ Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSec
         fftw_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE));
     // The periodic Hann window over the detrended samples; its sum turns a bin's
     // magnitude back into an amplitude.
-    const std::vector<double> v = Detrended(values);
+    bool flat = false;
+    const std::vector<double> v = Detrended(values, flat);
     double sum = 0;
     for (int i = 0; i < n; ++i) {
         const double w = 0.5 * (1 - std::cos(2 * kPi * i / n));
@@ -73,15 +88,19 @@ Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSec
         s.Frequencies[size_t(k)] = k * df;
         s.Amplitudes[size_t(k)] = std::hypot(re, im) * (single ? 1 : 2) / sum;
     }
-    // The highest local maximum from bin 2 on. The window spreads the steady part into
-    // bin 1 at the height of bin 0, so bin 2 is compared with bin 3 alone (and a sine of
-    // one period in the capture is no frequency to tune by).
-    for (int k = 2; k < bins; ++k) {
+    // The highest local maximum from bin 2 on (a sine of one period in the capture is no
+    // frequency to tune by, and what is left of a slow trend falls off from bin 1). It is
+    // a peak only when it stands at least kClearPeak times the median of bins 1 on: noise
+    // alone, or a flat channel, has none.
+    for (int k = 2; k < bins && !flat; ++k) {
         const double a = s.Amplitudes[size_t(k)];
-        const bool rising = k == 2 || a >= s.Amplitudes[size_t(k - 1)];
+        const bool rising = a >= s.Amplitudes[size_t(k - 1)];
         const bool falling = k + 1 == bins || a > s.Amplitudes[size_t(k + 1)];
         if (rising && falling && (s.PeakBin < 0 || a > s.Amplitudes[size_t(s.PeakBin)])) s.PeakBin = k;
     }
+    if (s.PeakBin >= 0 &&
+        !(s.Amplitudes[size_t(s.PeakBin)] >= kClearPeak * Median({s.Amplitudes.begin() + 1, s.Amplitudes.end()})))
+        s.PeakBin = -1;
     if (scale == SpectrumScale::Decibel)
         for (double& a : s.Amplitudes) a = 20 * std::log10(std::max(a, kFloor));
     return s;

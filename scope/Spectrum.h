@@ -12,7 +12,9 @@ enum class SpectrumScale { Linear, Decibel };
 struct Spectrum {
     std::vector<double> Frequencies;  // Hz: bin k is k / (n x interval), 0 ... n / 2
     std::vector<double> Amplitudes;   // in the scale asked for
-    int PeakBin = -1;                 // the highest peak from bin 2 on; -1: none
+    // The highest local maximum from bin 2 on when it stands at least 4 times the median
+    // bin; -1: none (noise alone, or a flat channel).
+    int PeakBin = -1;
     double PeakFrequency() const { return PeakBin < 0 ? 0 : Frequencies[std::size_t(PeakBin)]; }
     double PeakAmplitude() const { return PeakBin < 0 ? 0 : Amplitudes[std::size_t(PeakBin)]; }
 };

@@ -6,12 +6,23 @@
 #include "sim/Waveforms.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ordalis::scope {
 namespace {
 
 constexpr int kBusVoltage = 12;  // variable code; the drive sends hundredths of a volt
+
+// Deterministic noise in [-0.1, 0.1].
+double Noise(int i) {
+    uint32_t x = uint32_t(i) * 2654435761u + 12345u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return 0.2 * (double(x) / 4294967295.0 - 0.5);
+}
 
 std::vector<double> BusVoltage(int n, double interval) {
     sim::MotionSnapshot m;
@@ -67,6 +78,33 @@ TEST(Spectrum, RippleInTheBinsNextToALargeSteadyPartIsThePeak) {
     const Spectrum s = AmplitudeSpectrum(v, interval, SpectrumScale::Linear);
     EXPECT_NEAR(s.PeakFrequency(), 90.0, 40.0);
     EXPECT_GT(s.PeakAmplitude(), 0.2 * 0.6);
+}
+
+// Used to report the leakage of a slow trend as a peak at bin 2, and a "peak" in the
+// rounding noise of a flat or all-zero channel.
+TEST(Spectrum, PeakOnlyWhereOneStandsClearlyAboveTheRest) {
+    const int n = 1000;
+    constexpr double interval = 1e-3;  // 1 Hz bins
+    const struct {
+        const char* name;
+        std::function<double(int)> value;
+        int peakBin;  // -1: no peak
+    } cases[] = {
+        {"all zero", [](int) { return 0.0; }, -1},
+        {"steady 24", [](int) { return 24.0; }, -1},
+        {"slow ramp", [](int i) { return 0.01 * i; }, -1},
+        {"slow ramp with a slight bow", [](int i) { return 0.01 * i + 1e-6 * i * i; }, -1},
+        {"noise", [](int i) { return Noise(i); }, -1},
+        {"slow ramp and a sine", [](int i) { return 0.01 * i + 0.5 * std::sin(2 * M_PI * 30 * i * interval); }, 30},
+        {"noise and a sine", [](int i) { return Noise(i) + 0.5 * std::sin(2 * M_PI * 120 * i * interval); }, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> v(n);
+        for (int i = 0; i < n; ++i) v[size_t(i)] = c.value(i);
+        EXPECT_EQ(AmplitudeSpectrum(v, interval, SpectrumScale::Linear).PeakBin, c.peakBin);
+        EXPECT_EQ(AmplitudeSpectrum(v, interval, SpectrumScale::Decibel).PeakBin, c.peakBin);
+    }
 }
 
 }  // namespace

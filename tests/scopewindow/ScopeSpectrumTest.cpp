@@ -45,5 +45,24 @@ TEST_F(ScopeSpectrumTest, LinearSpectrumAxesStartAtZeroAndTheSteadyPartSetsNoRan
     EXPECT_LT(std::abs(Plot().Traces[1].Values[0]), 0.01) << "0 Hz of the bus voltage";
 }
 
+// A flat channel used to report a "peak" in its rounding noise.
+TEST_F(ScopeSpectrumTest, FlatChannelSaysNoPeakInBothLanguages) {
+    const struct {
+        uint8_t lang;
+        const char* text;
+    } cases[] = {{0, "1: 400 Hz 0.4995 A  2: 无峰值"}, {1, "1: 400 Hz 0.4995 A  2: no peak"}};
+    sample = [](int k, int i) {
+        return int32_t(k == 0 ? std::lround(200 + 50 * std::sin(2 * M_PI * 400 * i * 50e-6)) : 2400);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        drive.language = c.lang;
+        Capture();
+        if (!window->Views().SpectrumShown()) ShowSpectrum();
+        EXPECT_EQ(window->Views().PeakText(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(Plot().Title.contains(QString::fromUtf8(c.text))) << Plot().Title.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace ordalis::test
