@@ -53,14 +53,30 @@ void Oscope::AssignYAxes() {
             }
         }
         if (Traces[i].Axis) continue;
-        auto axis = std::make_unique<Axis>();
-        axis->Title = Traces[i].Name;
-        if (!Traces[i].Unit.isEmpty()) axis->Title += QStringLiteral(" (") + Traces[i].Unit + u')';
-        Traces[i].Axis = axis.get();
-        YAxes.append(axis.get());
-        (LeftAxes.size() <= RightAxes.size() ? LeftAxes : RightAxes).append(axis.get());
-        m_valueAxes.push_back(std::move(axis));
+        Traces[i].Axis = NewValueAxis(Traces[i]);
     }
+    // Reference curves: on the axis of a curve of the same name, else on their own.
+    for (TraceInfo& ref : Reference) {
+        ref.Axis = nullptr;
+        if (ReferenceX.isEmpty() || ref.Values.isEmpty() || ref.Name.isEmpty()) continue;
+        for (int i = 0; i < int(Traces.size()) && !ref.Axis; ++i)
+            if (TakesPart(i) && Traces[i].Name == ref.Name) ref.Axis = Traces[i].Axis;
+        for (const TraceInfo& other : Reference) {
+            if (&other == &ref || ref.Axis) break;
+            if (other.Axis && other.Name == ref.Name) ref.Axis = other.Axis;
+        }
+        if (!ref.Axis) ref.Axis = NewValueAxis(ref);
+    }
+}
+
+Axis* Oscope::NewValueAxis(const TraceInfo& trace) {
+    auto axis = std::make_unique<Axis>();
+    axis->Title = trace.Name;
+    if (!trace.Unit.isEmpty()) axis->Title += QStringLiteral(" (") + trace.Unit + u')';
+    YAxes.append(axis.get());
+    (LeftAxes.size() <= RightAxes.size() ? LeftAxes : RightAxes).append(axis.get());
+    m_valueAxes.push_back(std::move(axis));
+    return m_valueAxes.back().get();
 }
 
 void Oscope::CreateXAxis() {
@@ -106,9 +122,9 @@ int Oscope::SideWidth(const QList<Axis*>& list) const {
 
 void Oscope::Layout() {
     const int W = Bitmap.width(), H = Bitmap.height();
+    for (const auto& axis : m_valueAxes) axis->ResetRange();
     for (int i = 0; i < int(Traces.size()); ++i) {
         if (!TakesPart(i)) continue;
-        Traces[i].Axis->ResetRange();
         IncludeAll(*Traces[i].Axis, Traces[i].Values);
         if (ValuesFromZero && !Traces[i].Values.isEmpty()) Traces[i].Axis->IncludeRange(0, 0);
     }
@@ -325,13 +341,8 @@ Oscope::LayoutKey Oscope::CurrentKey() const {
 }
 
 void Oscope::IncludeReference() {
-    for (int k = 0; k < int(Reference.size()); ++k) {
-        TraceInfo& ref = Reference[k];
-        ref.Axis = nullptr;
-        for (int i = 0; i < int(Traces.size()) && !ref.Axis; ++i)
-            if (TakesPart(i) && !ref.Name.isEmpty() && Traces[i].Name == ref.Name) ref.Axis = Traces[i].Axis;
-        if (ref.Axis && !ReferenceX.isEmpty()) IncludeAll(*ref.Axis, ref.Values);
-    }
+    for (TraceInfo& ref : Reference)
+        if (ref.Axis) IncludeAll(*ref.Axis, ref.Values);
 }
 
 void Oscope::DrawReferenceLabel() {

@@ -72,9 +72,9 @@ public:
     ViewRange YView;
     // Value axes from zero (amplitudes): 0 is in every range and is the lowest tick.
     bool ValuesFromZero = false;
-    // A reference capture drawn under the curves, lighter: curve k on the value axis of
-    // the curve of the same name (none: not drawn), over ReferenceX (already on this
-    // picture's time scale); ReferenceLabel is written at the right of the title band.
+    // A reference capture drawn under the curves, lighter: a curve on the value axis of
+    // the curve of the same name, or else on a value axis of its own, over ReferenceX
+    // (already on this picture's time scale); ReferenceLabel is written in the title band.
     std::array<TraceInfo, 6> Reference;
     QVector<double> ReferenceX;
     QString ReferenceLabel;
@@ -110,6 +110,7 @@ private:
     void Layout();
     void PaintBackground();
     void IncludeReference();
+    Axis* NewValueAxis(const TraceInfo& trace);
     LayoutKey CurrentKey() const;
     void DrawReferenceLabel();
     void DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint32 colour, std::vector<QPoint>& scratch);

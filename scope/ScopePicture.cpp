@@ -248,7 +248,10 @@ QStringList ScopePicture::ReadOut() const {
         for (int i = 0; i < 6; ++i) {
             const scope::TraceInfo& t = plot_->Reference[i];
             if (!t.Axis || r >= t.Values.size()) continue;
-            ref += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(t.Values[r]));
+            // A channel of a live curve's variable goes by its number, another by its name.
+            bool live = false;
+            for (int j = 0; j < 6; ++j) live = live || (plot_->TakesPart(j) && plot_->Traces[j].Axis == t.Axis);
+            ref += QStringLiteral("  %1=%2").arg(live ? QString::number(i + 1) : t.Name, Value(t.Values[r]));
             any = true;
         }
         if (any) lines << ref;

@@ -134,8 +134,10 @@ std::unique_ptr<scope::Oscope> ScopeViews::TimePlot() const {
     return plot;
 }
 
-// The reference under the live curves, each channel on the axis of the live curve of the
-// same variable. Other channels or another time base: stretched onto the live time span.
+// The reference under the live curves. A channel whose variable the live capture has goes
+// in that live channel's place (its colour, number and axis); the others in free places,
+// each on a value axis of its own. Other channels or another time base: stretched onto
+// the live time span.
 void ScopeViews::AddReference(scope::Oscope& plot) const {
     if (!reference_ || plot.X.Values.isEmpty()) return;
     const CaptureResult& ref = reference_->capture;
@@ -145,13 +147,28 @@ void ScopeViews::AddReference(scope::Oscope& plot) const {
     const double stretch = same || !(refSpan > 0) ? 1.0 : (plot.X.Values.back() - plot.X.Values.front()) / refSpan;
     plot.ReferenceX.reserve(qsizetype(ref.Times.size()));
     for (double t : ref.Times) plot.ReferenceX.append(plot.X.Values.front() + (t - ref.Times.front()) * stretch);
+    const auto& live = live_->capture.Codes;
+    std::array<int, TraceChannels> place;
+    place.fill(-1);
+    std::array<bool, TraceChannels> taken{};
+    for (int k = 0; k < TraceChannels; ++k) {
+        const int code = ref.Codes[size_t(k)];
+        for (int j = 0; j < TraceChannels && code != 0 && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)] && live[size_t(j)] == code) place[size_t(k)] = j, taken[size_t(j)] = true;
+    }
     for (int k = 0; k < TraceChannels; ++k) {
         const int code = ref.Codes[size_t(k)];
         if (code == 0) continue;
-        scope::TraceInfo& t = plot.Reference[size_t(k)];
+        const bool matched = place[size_t(k)] >= 0;
+        for (int j = 0; j < TraceChannels && !matched && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)] && live[size_t(j)] == 0) place[size_t(k)] = j, taken[size_t(j)] = true;
+        for (int j = 0; j < TraceChannels && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)]) place[size_t(k)] = j, taken[size_t(j)] = true;
+        scope::TraceInfo& t = plot.Reference[size_t(place[size_t(k)])];
         t.Visible = true;
         t.Name = QString::fromUtf8(info_[code].Name(lang));
-        t.Colour = ChannelColour(k, kReferenceAlpha);
+        t.Unit = QString::fromUtf8(info_[code].Unit(lang));
+        t.Colour = ChannelColour(matched ? place[size_t(k)] : k, kReferenceAlpha);
         t.Values = QVector<double>(ref.Values[size_t(k)].begin(), ref.Values[size_t(k)].end());
     }
     plot.ReferenceLabel = kReferenceLabel.Text(lang).arg(

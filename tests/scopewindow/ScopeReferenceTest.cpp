@@ -12,6 +12,9 @@
 namespace ordalis::test {
 namespace {
 
+constexpr int kBusVoltage = 12;  // hundredths of a volt
+constexpr int kVelocity = 4;
+
 class ScopeReferenceTest : public ScopeWindowTest {
 protected:
     void SetUp() override {
@@ -100,6 +103,40 @@ TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
     Click("LoadReference");
     EXPECT_EQ(window->StatusText(), openPath + " is not a capture this program exported (line 0)");
     EXPECT_EQ(Plot().ReferenceX.size(), 500);
+}
+
+// Used to leave out a reference channel whose variable the live capture lacks, and to
+// colour a matched one by its own channel number.
+TEST_F(ScopeReferenceTest, ReferenceChannelsFollowTheLiveChannelOfTheirVariableOrGetAnAxisOfTheirOwn) {
+    const int current = drive.trace.TraceVariable[0];
+    drive.trace.TraceVariable[1] = kBusVoltage;
+    Capture();
+    Click("KeepReference");  // 1 current, 2 bus voltage
+    drive.trace.TraceVariable[0] = kBusVoltage;
+    drive.trace.TraceVariable[1] = kVelocity;
+    Capture();  // 1 bus voltage, 2 velocity
+    ASSERT_NE(current, kBusVoltage);
+    const scope::TraceInfo* voltage = nullptr;
+    const scope::TraceInfo* other = nullptr;
+    for (const scope::TraceInfo& ref : Plot().Reference) {
+        if (ref.Values.isEmpty()) continue;
+        (ref.Name == Plot().Traces[0].Name ? voltage : other) = &ref;
+    }
+    ASSERT_NE(voltage, nullptr);
+    EXPECT_EQ(voltage->Axis, Plot().Traces[0].Axis);
+    EXPECT_EQ(voltage->Colour, ScopeViews::ChannelColour(0, qAlpha(scope::ToArgb(voltage->Colour))))
+        << "the colour of live channel 1";
+    ASSERT_NE(other, nullptr) << "the reference's current is drawn";
+    ASSERT_NE(other->Axis, nullptr);
+    EXPECT_NE(other->Axis, Plot().Traces[0].Axis);
+    EXPECT_NE(other->Axis, Plot().Traces[1].Axis);
+    EXPECT_TRUE(Plot().YAxes.contains(other->Axis)) << "an axis of its own";
+
+    const scope::Axis& time = *Plot().XAxisObject;
+    window->Picture().PlaceCursorAt(Plot().PlotArea.left + scope::Nearest(time.ValueToPixel(0.005)));
+    const QStringList lines = window->Picture().ReadOut();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], "A ref: t=0.005 s  1=3  " + other->Name + "=2") << lines[1].toStdString();
 }
 
 TEST_F(ScopeReferenceTest, StatusBarAndCsvTellTheCapturesOwnTimeAndDrive) {
