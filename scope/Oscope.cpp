@@ -131,6 +131,8 @@ void Oscope::Layout() {
     IncludeReference();
     XAxisObject->ResetRange();
     IncludeAll(*XAxisObject, X.Values);
+    if (std::any_of(Reference.begin(), Reference.end(), [](const TraceInfo& r) { return r.Axis; }))
+        IncludeAll(*XAxisObject, ReferenceX);
     if (XView) {
         XAxisObject->Min = XView->From;
         XAxisObject->Max = XView->To;

@@ -74,9 +74,10 @@ public:
     bool ValuesFromZero = false;
     // A reference capture drawn under the curves, lighter: a curve on the value axis of
     // the curve of the same name, or else on a value axis of its own, over ReferenceX
-    // (already on this picture's time scale); ReferenceLabel is written in the title band.
+    // (already on this picture's time scale; the time axis spans it too); ReferenceLabel is written in the title band.
     std::array<TraceInfo, 6> Reference;
     QVector<double> ReferenceX;
+    QVector<double> ReferenceTime;  // the reference's own time of each sample (empty: ReferenceX)
     QString ReferenceLabel;
 
     Oscope();

@@ -61,8 +61,15 @@ void ScopePicture::Redraw() {
 }
 
 scope::ViewRange ScopePicture::WholeTime() const {
+    // The whole plot: the live samples and a drawn reference, which may reach further.
     const QVector<double>& xs = plot_->X.Values;
-    return xs.isEmpty() ? scope::ViewRange{} : scope::ViewRange{xs.front(), xs.back()};
+    if (xs.isEmpty()) return {};
+    scope::ViewRange whole{xs.front(), xs.back()};
+    const QVector<double>& rx = plot_->ReferenceX;
+    const auto& refs = plot_->Reference;
+    if (!rx.isEmpty() && std::any_of(refs.begin(), refs.end(), [](const scope::TraceInfo& r) { return r.Axis; }))
+        whole = {std::min(whole.From, rx.front()), std::max(whole.To, rx.back())};
+    return whole;
 }
 
 // Time at a pixel column of the control (the plot's mapping, unrounded).
@@ -243,7 +250,9 @@ QStringList ScopePicture::ReadOut() const {
         lines << line;
         if (rx.isEmpty()) continue;
         const int r = referenceAt(xs[cursor_[c]]);
-        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(rx[r]), xUnit_);
+        const QVector<double>& own = plot_->ReferenceTime;
+        const double t = r < own.size() ? own[r] : rx[r];
+        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(t), xUnit_);
         bool any = false;
         for (int i = 0; i < 6; ++i) {
             const scope::TraceInfo& t = plot_->Reference[i];

@@ -57,8 +57,9 @@ inline const TextPair kKeepReference{"设为参考", "Keep as reference"};
 inline const TextPair kLoadReference{"载入参考…", "Load reference…"};
 inline const TextPair kClearReference{"清除参考", "Clear reference"};
 inline const TextPair kReferenceLabel{"参考：%1", "Reference: %1"};
-inline const TextPair kReferenceOwnScale{"（通道或时基不同，按自身时间缩放）",
-                                         " (other channels or time base: on its own time scale)"};
+// %1 the factor the reference's time is drawn at.
+inline const TextPair kReferenceOwnScale{"（时基不同：按自身时间，以 %1 倍绘制）",
+                                         " (other time base: its own time, drawn at %1 x)"};
 inline const TextPair kReferenceLoaded{"已载入参考 %1", "Reference loaded from %1"};
 inline const TextPair kReferenceUnreadable{"无法读取 %1", "Could not read %1"};
 inline const TextPair kReferenceNotCapture{"%1 不是本程序导出的采集文件（第 %2 行）",

@@ -31,9 +31,6 @@ T* Named(T* w, const char* name) {
     return w;
 }
 
-bool SameChannelsAndTimeBase(const CaptureResult& a, const CaptureResult& b) {
-    return a.Codes == b.Codes && a.SampleIntervalNs == b.SampleIntervalNs && a.SampleCount == b.SampleCount;
-}
 }  // namespace
 
 quint32 ScopeViews::ChannelColour(int k, quint8 alpha) {
@@ -136,17 +133,20 @@ std::unique_ptr<scope::Oscope> ScopeViews::TimePlot() const {
 
 // The reference under the live curves. A channel whose variable the live capture has goes
 // in that live channel's place (its colour, number and axis); the others in free places,
-// each on a value axis of its own. Other channels or another time base: stretched onto
-// the live time span.
+// each on a value axis of its own. The same sample interval: on the live time axis as it
+// is (a longer or shorter reference ends later or earlier). Another interval: stretched
+// onto the live time span, its own time kept for the read-out and the factor said.
 void ScopeViews::AddReference(scope::Oscope& plot) const {
     if (!reference_ || plot.X.Values.isEmpty()) return;
     const CaptureResult& ref = reference_->capture;
     const uint8_t lang = drive_.Language();
-    const bool same = SameChannelsAndTimeBase(ref, live_->capture);
+    const bool sameInterval = ref.SampleIntervalNs == live_->capture.SampleIntervalNs;
     const double refSpan = ref.Times.empty() ? 0 : ref.Times.back() - ref.Times.front();
-    const double stretch = same || !(refSpan > 0) ? 1.0 : (plot.X.Values.back() - plot.X.Values.front()) / refSpan;
+    const double stretch =
+        sameInterval || !(refSpan > 0) ? 1.0 : (plot.X.Values.back() - plot.X.Values.front()) / refSpan;
     plot.ReferenceX.reserve(qsizetype(ref.Times.size()));
     for (double t : ref.Times) plot.ReferenceX.append(plot.X.Values.front() + (t - ref.Times.front()) * stretch);
+    if (!sameInterval) plot.ReferenceTime = QVector<double>(ref.Times.begin(), ref.Times.end());
     const auto& live = live_->capture.Codes;
     std::array<int, TraceChannels> place;
     place.fill(-1);
@@ -173,7 +173,7 @@ void ScopeViews::AddReference(scope::Oscope& plot) const {
     }
     plot.ReferenceLabel = kReferenceLabel.Text(lang).arg(
         reference_->origin.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!same) plot.ReferenceLabel += kReferenceOwnScale.Text(lang);
+    if (!sameInterval) plot.ReferenceLabel += kReferenceOwnScale.Text(lang).arg(Short(stretch));
 }
 
 std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {

@@ -81,7 +81,20 @@ TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
     }
     EXPECT_FALSE(Plot().ReferenceLabel.contains("own time scale"));
 
-    // Another time base: stretched onto the live capture's span, and said so.
+    // Half as long with the same interval: on the same time axis, ending earlier. Used to
+    // be stretched onto the live capture's span.
+    QStringList half = ReadFile(openPath).split('\n');
+    half = half.mid(0, half.indexOf(QRegularExpression("^0\\.0125,.*")));
+    WriteFile(dir.filePath("half.csv"), half.join('\n'));
+    openPath = dir.filePath("half.csv");
+    Click("LoadReference");
+    ASSERT_EQ(Plot().ReferenceX.size(), 250);
+    EXPECT_NEAR(Plot().ReferenceX.back(), 249 * 50e-6, 1e-12);
+    EXPECT_FALSE(Plot().ReferenceLabel.contains("time base")) << Plot().ReferenceLabel.toStdString();
+    openPath = dir.filePath("out.csv");
+
+    // Another time base: stretched onto the live capture's span and said so with the
+    // factor; the cursors read the reference's own time (used to read the stretched one).
     QString text = ReadFile(openPath);
     text.replace("# Sample interval (s),5e-05", "# Sample interval (s),0.0001");
     QStringList rows = text.split('\n');
@@ -93,9 +106,13 @@ TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
     WriteFile(dir.filePath("slow.csv"), rows.join('\n'));
     openPath = dir.filePath("slow.csv");
     Click("LoadReference");
-    EXPECT_TRUE(Plot().ReferenceLabel.endsWith("(other channels or time base: on its own time scale)"))
+    EXPECT_TRUE(Plot().ReferenceLabel.endsWith("(other time base: its own time, drawn at 0.5 x)"))
         << Plot().ReferenceLabel.toStdString();
     EXPECT_NEAR(Plot().ReferenceX.back(), Plot().X.Values.back(), 1e-12);
+    const scope::Axis& time = *Plot().XAxisObject;
+    window->Picture().PlaceCursorAt(Plot().PlotArea.left + scope::Nearest(time.ValueToPixel(0.005)));
+    EXPECT_EQ(window->Picture().ReadOut().value(1), "A ref: t=0.01 s  1=2  2=3");
+    window->Picture().ClearCursors();
 
     // Not a capture: said with the line at fault, the reference kept.
     WriteFile(dir.filePath("bad.csv"), "# Date,2026-01-01T00:00:00\nhello\n");
