@@ -328,7 +328,7 @@ struct Oscope::LayoutKey {
 };
 
 Oscope::LayoutKey Oscope::CurrentKey() const {
-    LayoutKey key{Bitmap.size(), {Title, ReferenceLabel}, {}};
+    LayoutKey key{Bitmap.size(), {Title}, {}};
     key.numbers = {double(PlotArea.left), double(PlotArea.top), double(PlotArea.width), double(PlotArea.height),
                    double(LeftAxes.size())};
     for (const QList<Axis*>& list : {XAxes, LeftAxes, RightAxes}) {
@@ -347,10 +347,24 @@ void Oscope::IncludeReference() {
         if (ref.Axis) IncludeAll(*ref.Axis, ref.Values);
 }
 
-void Oscope::DrawReferenceLabel() {
-    if (ReferenceLabel.isEmpty()) return;
-    const int w = m_painter->fontMetrics().horizontalAdvance(ReferenceLabel);
-    TextOut(std::max(0, Bitmap.width() - w - m_text.w0), TitleY, ReferenceLabel);
+void Oscope::DrawNotes() {
+    QStringList lines = Notes;
+    if (!ReferenceLabel.isEmpty()) lines.prepend(ReferenceLabel);
+    const PlotRect& r = PlotArea;
+    const int pad = m_text.w0 / 2 + 1, room = r.width - 4 * pad;
+    if (lines.isEmpty() || room <= 0) return;
+    const QFontMetrics fm = m_painter->fontMetrics();
+    int w = 0;
+    for (QString& line : lines) {
+        line = fm.elidedText(line, Qt::ElideRight, room);
+        w = std::max(w, fm.horizontalAdvance(line));
+    }
+    const QRect box(r.left + r.width - w - 3 * pad, r.top + pad, w + 2 * pad, int(lines.size()) * m_text.h + 2 * pad);
+    m_painter->fillRect(box, QColor(0, 0, 0, 190));
+    m_painter->setBackgroundMode(Qt::TransparentMode);
+    for (int i = 0; i < lines.size(); ++i)
+        TextOut(box.left() + pad + w - fm.horizontalAdvance(lines[i]), box.top() + pad + i * m_text.h, lines[i]);
+    m_painter->setBackgroundMode(Qt::OpaqueMode);
 }
 
 const QImage& Oscope::Draw(QSize size) {
@@ -380,10 +394,10 @@ const QImage& Oscope::Draw(QSize size) {
         DrawYAxes(true);
         DrawYAxes(false);
         DrawTitle();
-        DrawReferenceLabel();
         m_drawnKey = std::move(key);
     }
     DrawGridAndCurves();
+    DrawNotes();
     m_painter.reset();
     return Bitmap;
 }

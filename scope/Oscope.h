@@ -74,11 +74,14 @@ public:
     bool ValuesFromZero = false;
     // A reference capture drawn under the curves, lighter: a curve on the value axis of
     // the curve of the same name, or else on a value axis of its own, over ReferenceX
-    // (already on this picture's time scale; the time axis spans it too); ReferenceLabel is written in the title band.
+    // (already on this picture's time scale; the time axis spans it too).
+    // ReferenceLabel and then each of Notes are written a line each in the top-right
+    // corner of the plot area, over the curves, shortened with "…" to fit its width.
     std::array<TraceInfo, 6> Reference;
     QVector<double> ReferenceX;
     QVector<double> ReferenceTime;  // the reference's own time of each sample (empty: ReferenceX)
     QString ReferenceLabel;
+    QStringList Notes;
 
     Oscope();
     ~Oscope();
@@ -113,7 +116,7 @@ private:
     void IncludeReference();
     Axis* NewValueAxis(const TraceInfo& trace);
     LayoutKey CurrentKey() const;
-    void DrawReferenceLabel();
+    void DrawNotes();
     void DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint32 colour, std::vector<QPoint>& scratch);
     void DrawXAxis();
     void DrawYAxes(bool left);

@@ -201,12 +201,14 @@ std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
         const QString peak = s.PeakBin >= 0 ? QStringLiteral("%1 Hz %2 %3").arg(Short(s.PeakFrequency()),
                                                                                 Short(s.PeakAmplitude()), t.Unit)
                                             : kNoPeak.Text(lang);
-        peaks_ += QStringLiteral("%1%2: %3").arg(peaks_.isEmpty() ? QString() : QStringLiteral("  ")).arg(k + 1).arg(peak);
+        peaks_ << QStringLiteral("%1: %2").arg(k + 1).arg(peak);
     }
     plot->ValuesFromZero = !db;
     plot->X.Name = kFrequencyTitle.Text(lang);
+    // Each channel's peak a line in the plot's corner; the title says what they are.
     plot->Title = kSpectrumTitle.Text(lang);
-    if (!peaks_.isEmpty()) plot->Title += QStringLiteral("  —  ") + kPeak.Text(lang) + u' ' + peaks_;
+    if (!peaks_.isEmpty()) plot->Title += QStringLiteral("  —  ") + kPeak.Text(lang);
+    plot->Notes = peaks_;
     return plot;
 }
 

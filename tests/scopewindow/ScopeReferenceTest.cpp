@@ -1,6 +1,7 @@
 // The reference capture (kept, loaded from an exported CSV, cleared, read out by the
 // cursors), and the capture's own time and drive in the status bar and the CSV header.
 #include <QFile>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -36,6 +37,22 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
+    }
+
+    // The capture exported, its sample interval and times doubled, loaded as reference.
+    void LoadSlowerCopy() {
+        Click("SaveCsv");
+        QString text = ReadFile(dir.filePath("out.csv"));
+        text.replace("# Sample interval (s),5e-05", "# Sample interval (s),0.0001");
+        QStringList rows = text.split('\n');
+        for (QString& row : rows) {
+            if (row.isEmpty() || row.startsWith('#') || row.startsWith("Time")) continue;
+            const qsizetype comma = row.indexOf(',');
+            row = QString::number(row.left(comma).toDouble() * 2, 'g', 12) + row.mid(comma);
+        }
+        WriteFile(dir.filePath("slow.csv"), rows.join('\n'));
+        openPath = dir.filePath("slow.csv");
+        Click("LoadReference");
     }
 
     QTemporaryDir dir;
@@ -95,17 +112,7 @@ TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
 
     // Another time base: stretched onto the live capture's span and said so with the
     // factor; the cursors read the reference's own time (used to read the stretched one).
-    QString text = ReadFile(openPath);
-    text.replace("# Sample interval (s),5e-05", "# Sample interval (s),0.0001");
-    QStringList rows = text.split('\n');
-    for (QString& row : rows) {
-        if (row.isEmpty() || row.startsWith('#') || row.startsWith("Time")) continue;
-        const qsizetype comma = row.indexOf(',');
-        row = QString::number(row.left(comma).toDouble() * 2, 'g', 12) + row.mid(comma);
-    }
-    WriteFile(dir.filePath("slow.csv"), rows.join('\n'));
-    openPath = dir.filePath("slow.csv");
-    Click("LoadReference");
+    LoadSlowerCopy();
     EXPECT_TRUE(Plot().ReferenceLabel.endsWith("(other time base: its own time, drawn at 0.5 x)"))
         << Plot().ReferenceLabel.toStdString();
     EXPECT_NEAR(Plot().ReferenceX.back(), Plot().X.Values.back(), 1e-12);
@@ -154,6 +161,24 @@ TEST_F(ScopeReferenceTest, ReferenceChannelsFollowTheLiveChannelOfTheirVariableO
     const QStringList lines = window->Picture().ReadOut();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], "A ref: t=0.005 s  1=3  " + other->Name + "=2") << lines[1].toStdString();
+}
+
+// Used to write the reference label over the title at the window's first size.
+TEST_F(ScopeReferenceTest, ReferenceLabelLeavesTheTitleAloneInBothLanguages) {
+    for (uint8_t lang : {0, 1}) {
+        SCOPED_TRACE(int(lang));
+        drive.language = lang;
+        LoadSlowerCopy();
+        ASSERT_FALSE(Plot().ReferenceLabel.isEmpty());
+        const QImage with = window->Picture().Image().copy();
+        scope::Oscope& plot = *window->Picture().MutablePlot();
+        const QRect title(plot.TitleX, plot.TitleY, QFontMetrics(QFont()).horizontalAdvance(plot.Title),
+                          plot.Metrics().h);
+        plot.ReferenceLabel.clear();
+        plot.ForgetLayout();
+        window->Picture().Redraw();
+        EXPECT_EQ(with.copy(title), window->Picture().Image().copy(title)) << "the title as without the label";
+    }
 }
 
 TEST_F(ScopeReferenceTest, StatusBarAndCsvTellTheCapturesOwnTimeAndDrive) {

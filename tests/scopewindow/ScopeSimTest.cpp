@@ -71,7 +71,7 @@ TEST(ScopeSim, SpectrumOfTheBusRipplePeaksAtItsFrequencyAtTwoSampleIntervals) {
         ASSERT_TRUE(peak.hasMatch()) << window.Views().PeakText().toStdString();
         EXPECT_NEAR(peak.captured(1).toDouble(), 100.0, bin);
         EXPECT_GT(peak.captured(2).toDouble(), 0.1);
-        EXPECT_TRUE(plot.Title.contains(window.Views().PeakText())) << "read out in the picture";
+        EXPECT_EQ(plot.Notes.join("  "), window.Views().PeakText()) << "read out in the picture";
         EXPECT_TRUE(simtest::RunUntil([&] { return !bus.session.link.AnyBusy(); }));
     }
     // Cursors read frequencies; the CSV holds the spectrum shown.

@@ -1,5 +1,6 @@
 // The spectrum view of a capture: value axes from zero, the steady part and a slow trend
 // left out, the peak read-out, and the cursors across a change of view.
+#include <QFontMetrics>
 #include <QPushButton>
 #include <cmath>
 
@@ -45,6 +46,26 @@ TEST_F(ScopeSpectrumTest, LinearSpectrumAxesStartAtZeroAndTheSteadyPartSetsNoRan
     EXPECT_LT(std::abs(Plot().Traces[1].Values[0]), 0.01) << "0 Hz of the bus voltage";
 }
 
+// Used to cut a six-channel title with its peaks at both ends at the window's first size.
+TEST_F(ScopeSpectrumTest, SixPeaksAndTheTitleFitTheWindowInBothLanguages) {
+    for (int k = 0; k < 6; ++k) drive.trace.TraceVariable[k] = k + 1;
+    sample = [](int k, int i) {
+        return int32_t(std::lround(100 * (k + 1) * std::sin(2 * M_PI * 400 * (k + 1) * i * 50e-6)));
+    };
+    for (uint8_t lang : {0, 1}) {
+        SCOPED_TRACE(int(lang));
+        drive.language = lang;
+        Capture();
+        if (!window->Views().SpectrumShown()) ShowSpectrum();
+        const scope::Oscope& plot = Plot();
+        const int titleWidth = QFontMetrics(QFont()).horizontalAdvance(plot.Title);
+        EXPECT_GE(plot.TitleX, 0);
+        EXPECT_LE(plot.TitleX + titleWidth, plot.Bitmap.width()) << plot.Title.toStdString();
+        EXPECT_EQ(plot.Notes.join("  "), window->Views().PeakText()) << "a peak a line";
+        EXPECT_EQ(plot.Notes.size(), 6);
+    }
+}
+
 // A flat channel used to report a "peak" in its rounding noise.
 TEST_F(ScopeSpectrumTest, FlatChannelSaysNoPeakInBothLanguages) {
     const struct {
@@ -60,7 +81,7 @@ TEST_F(ScopeSpectrumTest, FlatChannelSaysNoPeakInBothLanguages) {
         Capture();
         if (!window->Views().SpectrumShown()) ShowSpectrum();
         EXPECT_EQ(window->Views().PeakText(), QString::fromUtf8(c.text));
-        EXPECT_TRUE(Plot().Title.contains(QString::fromUtf8(c.text))) << Plot().Title.toStdString();
+        EXPECT_EQ(Plot().Notes.join("  "), QString::fromUtf8(c.text));
     }
 }
 

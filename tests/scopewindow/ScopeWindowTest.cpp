@@ -114,7 +114,8 @@ TEST_F(ScopeWindowTest, NextCaptureKeepsTheAxesBandsUnlessTheLayoutChanged) {
     window->Picture().MutablePlot()->Bitmap.setPixel(mark, marked);
     Capture();
     EXPECT_EQ(window->Picture().Image().pixel(mark), marked) << "same layout: the bands are kept";
-    Find<QPushButton>("KeepReference")->click();  // a label in the title band: drawn anew
+    sample = [](int k, int i) { return 1000 * (k + 1) + i; };
+    Capture();  // other value ticks: drawn anew
     EXPECT_NE(window->Picture().Image().pixel(mark), marked);
 }
 
