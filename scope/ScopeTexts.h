@@ -64,6 +64,11 @@ inline const TextPair kReferenceLoaded{"已载入参考 %1", "Reference loaded f
 inline const TextPair kReferenceUnreadable{"无法读取 %1", "Could not read %1"};
 inline const TextPair kReferenceNotCapture{"%1 不是本程序导出的采集文件（第 %2 行）",
                                            "%1 is not a capture this program exported (line %2)"};
+inline const TextPair kReferenceNoHeader{"%1 不是本程序导出的采集文件（缺少文件头）",
+                                         "%1 is not a capture this program exported (header missing)"};
+// %2 the largest size in MB.
+inline const TextPair kReferenceTooLarge{"%1 超过任何采集的大小（大于 %2 MB），未读取",
+                                         "%1 is larger than any capture (over %2 MB): not read"};
 inline const TextPair kSpectrumTitle{"频谱", "Spectrum"};
 inline const TextPair kPeak{"峰值", "peak"};
 inline const TextPair kNoPeak{"无峰值", "no peak"};

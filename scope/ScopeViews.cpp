@@ -225,10 +225,16 @@ bool ScopeViews::LoadReference(const QString& path, QString* why) {
         if (why) *why = kReferenceUnreadable.Text(lang).arg(path);
         return false;
     }
+    if (file.size() > kMaxCaptureCsvBytes) {
+        if (why) *why = kReferenceTooLarge.Text(lang).arg(path).arg(kMaxCaptureCsvBytes >> 20);
+        return false;
+    }
     Shown loaded;
     int badLine = 0;
-    if (!ReadCaptureCsv(QString::fromUtf8(file.readAll()), loaded.capture, loaded.origin, &badLine)) {
-        if (why) *why = kReferenceNotCapture.Text(lang).arg(path).arg(badLine);
+    if (!ReadCaptureCsv(QString::fromUtf8(file.read(kMaxCaptureCsvBytes)), loaded.capture, loaded.origin, &badLine)) {
+        if (why)
+            *why = badLine == 0 ? kReferenceNoHeader.Text(lang).arg(path)
+                                : kReferenceNotCapture.Text(lang).arg(path).arg(badLine);
         return false;
     }
     reference_ = std::move(loaded);

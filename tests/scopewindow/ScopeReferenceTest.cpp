@@ -121,12 +121,30 @@ TEST_F(ScopeReferenceTest, ReferenceLoadedFromAnExportedCsvReadsBackEqual) {
     EXPECT_EQ(window->Picture().ReadOut().value(1), "A ref: t=0.01 s  1=2  2=3");
     window->Picture().ClearCursors();
 
-    // Not a capture: said with the line at fault, the reference kept.
+    // Not a capture: said with the line at fault or the header missing (used to say
+    // "line 0"), the reference kept. A file beyond the size of any capture is not read.
     WriteFile(dir.filePath("bad.csv"), "# Date,2026-01-01T00:00:00\nhello\n");
-    openPath = dir.filePath("bad.csv");
-    Click("LoadReference");
-    EXPECT_EQ(window->StatusText(), openPath + " is not a capture this program exported (line 0)");
-    EXPECT_EQ(Plot().ReferenceX.size(), 500);
+    QFile huge(dir.filePath("huge.csv"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(17 << 20));
+    huge.close();
+    const struct {
+        uint8_t lang;
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {1, "bad.csv", " is not a capture this program exported (header missing)"},
+        {0, "bad.csv", " 不是本程序导出的采集文件（缺少文件头）"},
+        {1, "huge.csv", " is larger than any capture (over 16 MB): not read"},
+        {0, "huge.csv", " 超过任何采集的大小（大于 16 MB），未读取"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        drive.language = c.lang;
+        openPath = dir.filePath(c.file);
+        Click("LoadReference");
+        EXPECT_EQ(window->StatusText(), openPath + QString::fromUtf8(c.text));
+        EXPECT_EQ(Plot().ReferenceX.size(), 500);
+    }
 }
 
 // Used to leave out a reference channel whose variable the live capture lacks, and to
