@@ -142,28 +142,26 @@ void Oscope::Layout() {
     const int a = 2 * h;
     const int b = Nearest(h * 0.5 + 0.5) + 3 * h;
     const int c = H - a - b;
+    ValueRanges.clear();
+    for (Axis* axis : YAxes) {
+        ValueRanges[axis->Title] = {axis->Min, axis->Max};
+        const auto view = YViews.find(axis->Title);
+        if (view != YViews.end() && view->second.From < view->second.To) {
+            axis->Min = view->second.From;
+            axis->Max = view->second.To;
+        }
+    }
     for (Axis* axis : LeftAxes) axis->ComputeTicks(c / h);
     for (Axis* axis : RightAxes) axis->ComputeTicks(c / h);
     // An axis whose curves hold no values has no ticks; it does not take the others' away.
     int nMin = -1;
     for (const Axis* axis : YAxes)
         if (axis->TickCount > 0 && (nMin < 0 || axis->TickCount < nMin)) nMin = axis->TickCount;
-    const bool zoomedY = YView != ViewRange{};
     for (Axis* axis : YAxes) {
         if (axis->TickCount > 0 && ValuesFromZero) axis->FitTickCountAbove(nMin);
         else if (axis->TickCount > 0) axis->FitTickCount(nMin);
-        if (zoomedY && axis->TickCount > 0) {
-            // The part of the whole span the user zoomed to, with ticks of its own.
-            const double lo = axis->FirstTick, span = (axis->TickCount - 1) * axis->TickStep;
-            axis->Min = lo + YView.From * span;
-            axis->Max = lo + YView.To * span;
-            axis->ComputeTicksInside(c / h);
-        }
         axis->MeasureLabels(m_text.w0);
-        if (zoomedY)
-            axis->ScaleRangeToPixels(c, true);
-        else
-            axis->ScaleToPixels(c, true);
+        axis->ScaleToPixels(c, true);
     }
     int wL = SideWidth(LeftAxes), wR = SideWidth(RightAxes);
     FitXTicks(W - wL - wR);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,10 +67,13 @@ public:
     PlotRect PlotArea;
     CurveMode Curves = CurveMode::Fast;
     // The part shown. XView: the time range (none: the whole of X.Values, ticks as the
-    // plain picture has them). YView: the part of every value axis's whole span, as
-    // fractions from its lowest tick (0) to its highest (1).
+    // plain picture has them). YViews: the value range of an axis, in its units, by the
+    // axis's title (none: its whole range); its ticks are laid out as the whole range's,
+    // so every value axis keeps sharing tick rows. ValueRanges: each value axis's whole
+    // range of values, by title, as the last Draw found it.
     std::optional<ViewRange> XView;
-    ViewRange YView;
+    std::map<QString, ViewRange> YViews;
+    std::map<QString, ViewRange> ValueRanges;
     // Value axes from zero (amplitudes): 0 is in every range and is the lowest tick.
     bool ValuesFromZero = false;
     // A reference capture drawn under the curves, lighter: a curve on the value axis of

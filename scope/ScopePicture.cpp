@@ -20,7 +20,7 @@ const QColor kCursorColour[2] = {QColor(255, 255, 255), QColor(255, 160, 0)};
 QString Value(double v) { return QString::number(v, 'g', 5); }
 constexpr double kWheelZoom = 0.8;  // range kept per wheel notch or + key
 constexpr int kMinBox = 4;          // a smaller drag is a click
-constexpr double kMinValueSpan = 1e-4;
+constexpr double kMinValueSpan = 1e-4;  // of the whole range of an axis
 }  // namespace
 
 ScopePicture::ScopePicture(QWidget* image) : QObject(image), image_w_(image) {
@@ -40,7 +40,7 @@ void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot, bool keepView) {
         if (c >= n) c = -1;
     if (!keepView) {
         xView_.reset();
-        yView_ = {};
+        yViews_.clear();
     }
     // The view the user chose, fitted into the new plot's times.
     if (xView_) SetTimeView(*xView_);
@@ -55,7 +55,7 @@ const QImage& ScopePicture::Image() const {
 void ScopePicture::Redraw() {
     if (!plot_) return;
     plot_->XView = xView_;
-    plot_->YView = yView_;
+    plot_->YViews = yViews_;
     plot_->Draw(image_w_->size());
     image_w_->update();
 }
@@ -78,11 +78,17 @@ double ScopePicture::TimeAt(int x) const {
     return (x - plot_->PlotArea.left - ax.Offset) / ax.Scale;
 }
 
-// The place of a pixel row in the value axes' whole span (0 its lowest tick, 1 its highest).
-double ScopePicture::FractionAt(int y) const {
+// Value of an axis at a pixel row of the control (the plot's mapping, unrounded).
+double ScopePicture::ValueAt(const scope::Axis& axis, int y) const {
+    return (y - plot_->PlotArea.top - axis.Offset) / axis.Scale;
+}
+
+// The range a value axis is zoomed to, or else the range it shows.
+scope::ViewRange ScopePicture::ValueViewOf(const scope::Axis& axis) const {
+    const auto view = yViews_.find(axis.Title);
+    if (view != yViews_.end()) return view->second;
     const scope::PlotRect& a = plot_->PlotArea;
-    const double up = a.height > 1 ? double(a.top + a.height - 1 - y) / (a.height - 1) : 0.5;
-    return yView_.From + (yView_.To - yView_.From) * up;
+    return {ValueAt(axis, a.top + a.height - 1), ValueAt(axis, a.top)};
 }
 
 void ScopePicture::SetTimeView(scope::ViewRange v) {
@@ -112,20 +118,25 @@ void ScopePicture::SetTimeView(scope::ViewRange v) {
     Redraw();
 }
 
-void ScopePicture::SetValueView(scope::ViewRange v) {
-    double span = v.To - v.From;
-    if (!(span < 1)) {
-        yView_ = {};
-    } else {
-        if (span < kMinValueSpan) {
+// Each value axis to the range view gives it; a range holding all its values is the whole.
+void ScopePicture::SetValueViews(const std::function<scope::ViewRange(const scope::Axis&)>& view) {
+    ValueViews next;
+    for (const scope::Axis* axis : plot_->YAxes) {
+        const auto whole = plot_->ValueRanges.find(axis->Title);
+        if (!axis->HasScale() || whole == plot_->ValueRanges.end()) continue;
+        scope::ViewRange v = view(*axis);
+        if (v.From > v.To) std::swap(v.From, v.To);
+        if (!std::isfinite(v.From) || !std::isfinite(v.To)) continue;
+        if (v.From <= whole->second.From && v.To >= whole->second.To) continue;
+        const double w = whole->second.To - whole->second.From;
+        const double minSpan = kMinValueSpan * (w > 0 ? w : std::max(1.0, std::abs(whole->second.To)));
+        if (v.To - v.From < minSpan) {
             const double mid = (v.From + v.To) / 2;
-            v = {mid - kMinValueSpan / 2, mid + kMinValueSpan / 2};
-            span = kMinValueSpan;
+            v = {mid - minSpan / 2, mid + minSpan / 2};
         }
-        if (v.From < 0) v = {0, span};
-        if (v.To > 1) v = {1 - span, 1};
-        yView_ = v;
+        next[axis->Title] = v;
     }
+    yViews_ = std::move(next);
     Redraw();
 }
 
@@ -138,23 +149,32 @@ void ScopePicture::ZoomTime(double factor, int x) {
 
 void ScopePicture::ZoomValues(double factor, int y) {
     if (!plot_ || plot_->PlotArea.height < 2) return;
-    const double f = FractionAt(y);
-    SetValueView({f + (yView_.From - f) * factor, f + (yView_.To - f) * factor});
+    SetValueViews([&](const scope::Axis& axis) {
+        const double v = ValueAt(axis, y);
+        const scope::ViewRange now = ValueViewOf(axis);
+        return scope::ViewRange{v + (now.From - v) * factor, v + (now.To - v) * factor};
+    });
 }
 
 void ScopePicture::ZoomToBox(const QRect& box) {
     if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
     const QRect r = box.normalized();
     // A flat box zooms the time axis only, a narrow one the value axes only.
-    if (r.height() >= kMinBox) SetValueView({FractionAt(r.bottom()), FractionAt(r.top())});
+    if (r.height() >= kMinBox)
+        SetValueViews([&](const scope::Axis& axis) {
+            return scope::ViewRange{ValueAt(axis, r.bottom()), ValueAt(axis, r.top())};
+        });
     if (r.width() >= kMinBox) SetTimeView({TimeAt(r.left()), TimeAt(r.right())});
 }
 
 void ScopePicture::PanBy(QPoint delta) {
     if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
-    if (delta.y() != 0 && yView_ != scope::ViewRange{}) {
-        const double d = FractionAt(0) - FractionAt(delta.y());
-        SetValueView({yView_.From - d, yView_.To - d});
+    if (delta.y() != 0 && !yViews_.empty()) {
+        SetValueViews([&](const scope::Axis& axis) {
+            const double d = ValueAt(axis, 0) - ValueAt(axis, delta.y());
+            const scope::ViewRange now = ValueViewOf(axis);
+            return scope::ViewRange{now.From - d, now.To - d};
+        });
     }
     if (delta.x() != 0 && xView_) {
         const double d = TimeAt(delta.x()) - TimeAt(0);
@@ -164,7 +184,7 @@ void ScopePicture::PanBy(QPoint delta) {
 
 void ScopePicture::ResetView() {
     xView_.reset();
-    yView_ = {};
+    yViews_.clear();
     Redraw();
 }
 
