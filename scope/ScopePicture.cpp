@@ -38,9 +38,10 @@ void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot, bool keepView) {
     const int n = plot_ ? static_cast<int>(plot_->X.Values.size()) : 0;
     for (int& c : cursor_)
         if (c >= n) c = -1;
-    if (!keepView) {
+    if (!keepView) {  // another kind of plot: its samples are not the cursors' samples
         xView_.reset();
         yViews_.clear();
+        cursor_[0] = cursor_[1] = -1;
     }
     // The view the user chose, fitted into the new plot's times.
     if (xView_) SetTimeView(*xView_);

@@ -33,7 +33,7 @@ public:
     ~ScopePicture() override;
 
     // Draws the plot at the control's size and keeps it for later redraws and cursors.
-    // keepView false: the new plot is shown whole (another kind of plot).
+    // keepView false: the new plot is shown whole without cursors (another kind of plot).
     void Show(std::unique_ptr<scope::Oscope> plot, bool keepView = true);
     bool HasPlot() const { return plot_ != nullptr; }
     const scope::Oscope* Plot() const { return plot_.get(); }

@@ -66,6 +66,21 @@ TEST_F(ScopeSpectrumTest, SixPeaksAndTheTitleFitTheWindowInBothLanguages) {
     }
 }
 
+// Cursors used to stay on the same sample numbers in the other kind of plot.
+TEST_F(ScopeSpectrumTest, SwitchingBetweenTimeAndSpectrumClearsTheCursors) {
+    Capture();
+    QWidget* image = Find<QWidget>("Image321");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const scope::PlotRect& a = Plot().PlotArea;
+        QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(a.left + a.width / 3, a.top + a.height / 2));
+        ASSERT_GE(window->Picture().Cursor(0), 0);
+        ShowSpectrum();  // on, then off again
+        EXPECT_EQ(window->Picture().Cursor(0), -1);
+        EXPECT_TRUE(window->Picture().ReadOut().isEmpty());
+    }
+}
+
 // A flat channel used to report a "peak" in its rounding noise.
 TEST_F(ScopeSpectrumTest, FlatChannelSaysNoPeakInBothLanguages) {
     const struct {
