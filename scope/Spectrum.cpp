@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
 #include <memory>
 
 namespace ordalis::scope {
@@ -54,19 +55,46 @@ std::vector<double> Detrended(const std::vector<double>& values, bool& flat) {
     return v;
 }
 
+// A length's transform: its arrays and its plan, made once. The spectra of a capture's
+// channels and of every redraw share one length; the few lengths of a session are kept.
+// (Planning is not thread-safe in FFTW; spectra are made on the window's thread.)
+struct Plan {
+    std::unique_ptr<double, FftwFree> in;
+    std::unique_ptr<fftw_complex, FftwFree> out;
+    std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy> plan;
+};
+constexpr std::size_t kMaxPlans = 8;
+
+std::map<int, Plan>& Plans() {
+    static std::map<int, Plan> plans;
+    return plans;
+}
+
+Plan& PlanFor(int n) {
+    std::map<int, Plan>& plans = Plans();
+    const auto kept = plans.find(n);
+    if (kept != plans.end()) return kept->second;
+    if (plans.size() >= kMaxPlans) plans.erase(plans.begin());
+    Plan p;
+    p.in.reset(static_cast<double*>(fftw_malloc(sizeof(double) * size_t(n))));
+    p.out.reset(static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * size_t(n / 2 + 1))));
+    p.plan.reset(fftw_plan_dft_r2c_1d(n, p.in.get(), p.out.get(), FFTW_ESTIMATE));
+    return plans.emplace(n, std::move(p)).first->second;
+}
+
 }  // namespace
+
+std::size_t KeptSpectrumPlans() { return Plans().size(); }
 
 Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSeconds, SpectrumScale scale) {
     Spectrum s;
     const int n = static_cast<int>(values.size());
     if (n < 2 || !(intervalSeconds > 0)) return s;
     const int bins = n / 2 + 1;
-    std::unique_ptr<double, FftwFree> in(static_cast<double*>(fftw_malloc(sizeof(double) * size_t(n))));
-    std::unique_ptr<fftw_complex, FftwFree> out(
-        static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * size_t(bins))));
-    // Planned before the input is written: planning may overwrite the arrays.
-    std::unique_ptr<std::remove_pointer_t<fftw_plan>, PlanDestroy> plan(
-        fftw_plan_dft_r2c_1d(n, in.get(), out.get(), FFTW_ESTIMATE));
+    // Planned before the input is written (planning may overwrite the arrays).
+    Plan& plan = PlanFor(n);
+    double* const in = plan.in.get();
+    const fftw_complex* const out = plan.out.get();
     // The periodic Hann window over the detrended samples; its sum turns a bin's
     // magnitude back into an amplitude.
     bool flat = false;
@@ -74,15 +102,15 @@ Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSec
     double sum = 0;
     for (int i = 0; i < n; ++i) {
         const double w = 0.5 * (1 - std::cos(2 * kPi * i / n));
-        in.get()[i] = w * v[size_t(i)];
+        in[i] = w * v[size_t(i)];
         sum += w;
     }
-    fftw_execute(plan.get());
+    fftw_execute(plan.plan.get());
     s.Frequencies.resize(size_t(bins));
     s.Amplitudes.resize(size_t(bins));
     const double df = 1.0 / (n * intervalSeconds);
     for (int k = 0; k < bins; ++k) {
-        const double re = out.get()[k][0], im = out.get()[k][1];
+        const double re = out[k][0], im = out[k][1];
         // Both halves of the two-sided spectrum, except 0 Hz and the Nyquist bin of an even n.
         const bool single = k == 0 || (n % 2 == 0 && k == n / 2);
         s.Frequencies[size_t(k)] = k * df;

@@ -19,7 +19,10 @@ struct Spectrum {
     double PeakAmplitude() const { return PeakBin < 0 ? 0 : Amplitudes[std::size_t(PeakBin)]; }
 };
 
-// values: n >= 2 samples intervalSeconds apart; empty result otherwise.
+// values: n >= 2 samples intervalSeconds apart; empty result otherwise. The transform's
+// plan is made once per length and kept (a redraw transforms again without planning).
 Spectrum AmplitudeSpectrum(const std::vector<double>& values, double intervalSeconds, SpectrumScale scale);
+// How many lengths have a plan kept.
+std::size_t KeptSpectrumPlans();
 
 }  // namespace ordalis::scope

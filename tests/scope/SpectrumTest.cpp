@@ -80,6 +80,17 @@ TEST(Spectrum, RippleInTheBinsNextToALargeSteadyPartIsThePeak) {
     EXPECT_GT(s.PeakAmplitude(), 0.2 * 0.6);
 }
 
+// The plan used to be made anew for every spectrum, on every redraw.
+TEST(Spectrum, PlanIsMadeOncePerLength) {
+    const std::size_t before = KeptSpectrumPlans();
+    for (int n : {777, 777, 778, 777}) {
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) v[size_t(i)] = std::sin(0.3 * i);
+        EXPECT_FALSE(AmplitudeSpectrum(v, 1e-3, SpectrumScale::Linear).Frequencies.empty());
+    }
+    EXPECT_EQ(KeptSpectrumPlans(), before + 2);
+}
+
 // Used to report the leakage of a slow trend as a peak at bin 2, and a "peak" in the
 // rounding noise of a flat or all-zero channel.
 TEST(Spectrum, PeakOnlyWhereOneStandsClearlyAboveTheRest) {
