@@ -347,7 +347,7 @@ void Oscope::IncludeReference() {
 
 void Oscope::DrawNotes() {
     QStringList lines = Notes;
-    if (!ReferenceLabel.isEmpty()) lines.prepend(ReferenceLabel);
+    if (!ReferenceLabel.isEmpty()) lines = ReferenceLabel.split(u'\n') + lines;
     const PlotRect& r = PlotArea;
     const int pad = m_text.w0 / 2 + 1, room = r.width - 4 * pad;
     if (lines.isEmpty() || room <= 0) return;

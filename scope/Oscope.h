@@ -79,8 +79,8 @@ public:
     // A reference capture drawn under the curves, lighter: a curve on the value axis of
     // the curve of the same name, or else on a value axis of its own, over ReferenceX
     // (already on this picture's time scale; the time axis spans it too).
-    // ReferenceLabel and then each of Notes are written a line each in the top-right
-    // corner of the plot area, over the curves, shortened with "…" to fit its width.
+    // The lines of ReferenceLabel (split at '\n') and then Notes are written a line each
+    // in the top-right corner of the plot area, over the curves, shortened to fit it.
     std::array<TraceInfo, 6> Reference;
     QVector<double> ReferenceX;
     QVector<double> ReferenceTime;  // the reference's own time of each sample (empty: ReferenceX)

@@ -324,7 +324,9 @@ void ScopePicture::PaintReadOut(QPainter& p) {
     int w = 0;
     for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
     const scope::PlotRect& a = plot_->PlotArea;
-    const QRect box(a.left + 4, a.top + 4, w + 8, fm.height() * static_cast<int>(lines.size()) + 6);
+    // In the bottom-left corner: the top-right one holds the reference label and the peaks.
+    const int h = fm.height() * static_cast<int>(lines.size()) + 6;
+    const QRect box(a.left + 4, std::max(a.top + 4, a.top + a.height - 4 - h), w + 8, h);
     p.fillRect(box, QColor(0, 0, 0, 190));
     p.setPen(QColor(255, 255, 255));
     for (int i = 0; i < lines.size(); ++i) p.drawText(box.left() + 4, box.top() + 3 + fm.ascent() + i * fm.height(), lines[i]);

@@ -173,7 +173,7 @@ void ScopeViews::AddReference(scope::Oscope& plot) const {
     }
     plot.ReferenceLabel = kReferenceLabel.Text(lang).arg(
         reference_->origin.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!sameInterval) plot.ReferenceLabel += kReferenceOwnScale.Text(lang).arg(Short(stretch));
+    if (!sameInterval) plot.ReferenceLabel += u'\n' + kReferenceOwnScale.Text(lang).arg(Short(stretch)).trimmed();
 }
 
 std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
