@@ -3,7 +3,8 @@
 // time, by QCustomPlot with its default adaptive sampling, side by side in one run.
 // Our engine keeps axes and labels while only the curves change (as in a continuous
 // capture); it is also timed drawing them anew each time, and zoomed to a tenth of the
-// samples. Prints medians and ratios; asserts nothing. Run with QT_QPA_PLATFORM=offscreen.
+// samples, and as the window draws a new capture: a new plot filled with the capture's
+// values that takes over the picture of the one before. Prints medians and ratios; asserts nothing. Run with QT_QPA_PLATFORM=offscreen.
 #include "scope/CurveDrawing.h"
 #include "scope/Oscope.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -134,14 +136,18 @@ struct QcpPlot {
 };
 #endif
 
-void Report(const std::vector<Case>& cases, size_t fast, size_t perSegment, size_t anew, size_t zoomed, long qcp) {
+void Report(const std::vector<Case>& cases, size_t fast, size_t perSegment, size_t anew, size_t zoomed,
+            size_t capture, long qcp) {
     for (const Case& c : cases) std::printf("  %-48s %9.3f ms\n", c.name, Median(c.ms));
-    const double f = Median(cases[fast].ms), a = Median(cases[anew].ms);
-    std::printf("  per-segment / our Draw:                 %6.1f x   (axes drawn anew: %6.1f x)\n",
-                Median(cases[perSegment].ms) / f, Median(cases[perSegment].ms) / a);
-    if (qcp >= 0)
-        std::printf("  QCustomPlot / our Draw:                 %6.2f x   (axes drawn anew: %6.2f x)\n",
-                    Median(cases[size_t(qcp)].ms) / f, Median(cases[size_t(qcp)].ms) / a);
+    const double f = Median(cases[fast].ms), a = Median(cases[anew].ms), n = Median(cases[capture].ms);
+    const double s = Median(cases[perSegment].ms);
+    std::printf("  per-segment / our Draw:                 %6.1f x   (axes drawn anew: %6.1f x, new capture: %6.1f x)\n",
+                s / f, s / a, s / n);
+    if (qcp >= 0) {
+        const double q = Median(cases[size_t(qcp)].ms);
+        std::printf("  QCustomPlot / our Draw:                 %6.2f x   (axes drawn anew: %6.2f x, new capture: %6.2f x)\n",
+                    q / f, q / a, q / n);
+    }
     std::printf("  our Draw whole / zoomed to 10 %%:        %6.2f x\n", f / Median(cases[zoomed].ms));
 }
 
@@ -168,6 +174,7 @@ void Run(const char* title, int samples, QSize size, int rounds) {
     for (const TraceInfo& t : fast.Traces)
         maps.push_back({time->Scale, time->Offset, t.Axis->Scale, t.Axis->Offset, 0, 0});
     double sink = 0;
+    auto window = std::make_unique<Oscope>();  // the window's plot, one per capture
     std::vector<QPoint> scratch;
     std::vector<ColumnRun> runs;
     std::vector<Case> cases = {
@@ -178,6 +185,13 @@ void Run(const char* title, int samples, QSize size, int rounds) {
              anew.Draw(size);
          }, {}},
         {"our Draw zoomed to 10 % of the samples", [&] { zoomed.Draw(size); }, {}},
+        {"new capture into the window's plot", [&] {
+             auto next = std::make_unique<Oscope>();
+             Fill(*next, curves);
+             next->TakeDrawnPicture(*window);
+             next->Draw(size);
+             window = std::move(next);
+         }, {}},
         {"our Draw without curve values (fixed cost)", [&] {
              empty.ForgetLayout();
              empty.Draw(size);
@@ -205,7 +219,7 @@ void Run(const char* title, int samples, QSize size, int rounds) {
     cases.push_back({"QCustomPlot 2.1, adaptive sampling", [&] { qcpPlot.Render(qcpImage); }, {}});
 #endif
     Measure(cases, rounds);
-    Report(cases, 0, 1, 2, 3, qcp);
+    Report(cases, 0, 1, 2, 3, 4, qcp);
     if (sink == 0.123) std::printf("%f\n", sink);
 }
 

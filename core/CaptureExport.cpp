@@ -58,9 +58,14 @@ bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin
     };
     bool titles = false, interval = false;
     std::vector<int> channels;
-    for (const QString& raw : text.split(u'\n')) {
+    // Line by line as they come: a text of too many rows is refused at the first extra one.
+    for (qsizetype pos = 0; pos <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0) end = text.size();
+        QString l = text.mid(pos, end - pos);
+        pos = end + 1;
         ++line;
-        const QString l = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        if (l.endsWith(u'\r')) l.chop(1);
         if (l.isEmpty()) continue;
         if (l.startsWith(QStringLiteral("# "))) {
             if (titles) return fail(line);
@@ -83,8 +88,10 @@ bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin
                 if (ok) r.SampleIntervalNs = uint64_t(std::llround(v * 1e9));
             } else if (f.size() == 5 && key != QStringLiteral("Channel")) {
                 const int k = key.toInt(&ok) - 1;
-                const int code = f[3].toInt();
-                ok = ok && k >= 0 && k < TraceChannels && code > 0 && ToDouble(f[4], v) &&
+                bool known = false;
+                const int code = f[3].toInt(&known);
+                ok = ok && k >= 0 && k < TraceChannels && known && code > 0 && code < TraceCodeCount &&
+                     ToDouble(f[4], v) &&
                      (channels.empty() || k > channels.back());
                 if (ok) {
                     channels.push_back(k);
@@ -104,7 +111,8 @@ bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin
         const QStringList f = l.split(u',');
         if (f.size() != qsizetype(channels.size() + 1)) return fail(line);
         double t = 0;
-        if (!ToDouble(f[0], t)) return fail(line);
+        if (r.Times.size() >= UINT16_MAX || !ToDouble(f[0], t) || (!r.Times.empty() && !(t > r.Times.back())))
+            return fail(line);
         r.Times.push_back(t);
         for (size_t c = 0; c < channels.size(); ++c) {
             double v = 0;
@@ -112,7 +120,7 @@ bool ReadCaptureCsv(const QString& text, CaptureResult& r, CaptureOrigin& origin
             r.Values[size_t(channels[c])].push_back(v);
         }
     }
-    if (!titles || r.Times.size() < 2 || r.Times.size() > UINT16_MAX) return fail(titles ? line : 0);
+    if (!titles || r.Times.size() < 2) return fail(titles ? line : 0);
     r.SampleCount = uint16_t(r.Times.size());
     return true;
 }

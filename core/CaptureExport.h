@@ -28,9 +28,14 @@ bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const Ca
 bool WriteCaptureCsv(const QString& path, const CaptureResult& capture, const CaptureOrigin& origin,
                      const TraceInfoTable& info, QString* error = nullptr);
 
-// The capture and its origin from a CSV this program wrote (physical values, as written).
-// False when the text is none: *badLine (when given) is the 1-based line at fault, 0
-// when a header line is missing.
+// The largest CSV a capture can make (65535 samples of six channels with room to spare);
+// a larger file is not read.
+constexpr qint64 kMaxCaptureCsvBytes = 16 << 20;
+
+// The capture and its origin from a CSV this program wrote (physical values, as written):
+// codes of known trace variables, times strictly increasing, 2 to 65535 samples. False
+// when the text is none: *badLine (when given) is the 1-based line at fault, 0 when a
+// header line is missing.
 bool ReadCaptureCsv(const QString& text, CaptureResult& capture, CaptureOrigin& origin, int* badLine = nullptr);
 
 }  // namespace ordalis

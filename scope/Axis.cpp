@@ -95,6 +95,13 @@ void Axis::FitTickCount(int n) {
     FirstTick -= d * TickStep;
 }
 
+void Axis::FitTickCountAbove(int n) {
+    ComputeTicks(n);
+    if (TickCount == 0) return;
+    TickCount = n;
+    if (FirstTick < 0 && Min >= 0) FirstTick = 0;
+}
+
 int Axis::MeasureLabels(int charWidth) {
     LabelWidth = 0;
     for (const QString& label : TickLabels())

@@ -26,6 +26,9 @@ public:
     void IncludeRange(double lo, double hi);
     void ComputeTicks(int n);
     void FitTickCount(int n);
+    // As FitTickCount, but the extra ticks go above and no tick lies below zero when the
+    // range does not (amplitudes: the axis starts at 0).
+    void FitTickCountAbove(int n);
     int MeasureLabels(int charWidth);
     void ScaleToPixels(int p, bool reversed);
     // A zoomed view: Min and Max are the range shown. The step follows the same rule as

@@ -27,6 +27,13 @@ void IncludeAll(Axis& axis, const QVector<double>& values) {
 Oscope::Oscope() = default;
 Oscope::~Oscope() = default;
 
+void Oscope::TakeDrawnPicture(Oscope& earlier) {
+    if (&earlier == this) return;
+    Bitmap = std::move(earlier.Bitmap);
+    m_drawnKey = std::move(earlier.m_drawnKey);
+    earlier.Bitmap = QImage();
+}
+
 bool Oscope::SavePng(const QString& path) const {
     return !Bitmap.isNull() && Bitmap.save(path, "PNG");
 }
@@ -46,14 +53,30 @@ void Oscope::AssignYAxes() {
             }
         }
         if (Traces[i].Axis) continue;
-        auto axis = std::make_unique<Axis>();
-        axis->Title = Traces[i].Name;
-        if (!Traces[i].Unit.isEmpty()) axis->Title += QStringLiteral(" (") + Traces[i].Unit + u')';
-        Traces[i].Axis = axis.get();
-        YAxes.append(axis.get());
-        (LeftAxes.size() <= RightAxes.size() ? LeftAxes : RightAxes).append(axis.get());
-        m_valueAxes.push_back(std::move(axis));
+        Traces[i].Axis = NewValueAxis(Traces[i]);
     }
+    // Reference curves: on the axis of a curve of the same name, else on their own.
+    for (TraceInfo& ref : Reference) {
+        ref.Axis = nullptr;
+        if (ReferenceX.isEmpty() || ref.Values.isEmpty() || ref.Name.isEmpty()) continue;
+        for (int i = 0; i < int(Traces.size()) && !ref.Axis; ++i)
+            if (TakesPart(i) && Traces[i].Name == ref.Name) ref.Axis = Traces[i].Axis;
+        for (const TraceInfo& other : Reference) {
+            if (&other == &ref || ref.Axis) break;
+            if (other.Axis && other.Name == ref.Name) ref.Axis = other.Axis;
+        }
+        if (!ref.Axis) ref.Axis = NewValueAxis(ref);
+    }
+}
+
+Axis* Oscope::NewValueAxis(const TraceInfo& trace) {
+    auto axis = std::make_unique<Axis>();
+    axis->Title = trace.Name;
+    if (!trace.Unit.isEmpty()) axis->Title += QStringLiteral(" (") + trace.Unit + u')';
+    YAxes.append(axis.get());
+    (LeftAxes.size() <= RightAxes.size() ? LeftAxes : RightAxes).append(axis.get());
+    m_valueAxes.push_back(std::move(axis));
+    return m_valueAxes.back().get();
 }
 
 void Oscope::CreateXAxis() {
@@ -99,14 +122,17 @@ int Oscope::SideWidth(const QList<Axis*>& list) const {
 
 void Oscope::Layout() {
     const int W = Bitmap.width(), H = Bitmap.height();
+    for (const auto& axis : m_valueAxes) axis->ResetRange();
     for (int i = 0; i < int(Traces.size()); ++i) {
         if (!TakesPart(i)) continue;
-        Traces[i].Axis->ResetRange();
         IncludeAll(*Traces[i].Axis, Traces[i].Values);
+        if (ValuesFromZero && !Traces[i].Values.isEmpty()) Traces[i].Axis->IncludeRange(0, 0);
     }
     IncludeReference();
     XAxisObject->ResetRange();
     IncludeAll(*XAxisObject, X.Values);
+    if (std::any_of(Reference.begin(), Reference.end(), [](const TraceInfo& r) { return r.Axis; }))
+        IncludeAll(*XAxisObject, ReferenceX);
     if (XView) {
         XAxisObject->Min = XView->From;
         XAxisObject->Max = XView->To;
@@ -116,27 +142,26 @@ void Oscope::Layout() {
     const int a = 2 * h;
     const int b = Nearest(h * 0.5 + 0.5) + 3 * h;
     const int c = H - a - b;
+    ValueRanges.clear();
+    for (Axis* axis : YAxes) {
+        ValueRanges[axis->Title] = {axis->Min, axis->Max};
+        const auto view = YViews.find(axis->Title);
+        if (view != YViews.end() && view->second.From < view->second.To) {
+            axis->Min = view->second.From;
+            axis->Max = view->second.To;
+        }
+    }
     for (Axis* axis : LeftAxes) axis->ComputeTicks(c / h);
     for (Axis* axis : RightAxes) axis->ComputeTicks(c / h);
     // An axis whose curves hold no values has no ticks; it does not take the others' away.
     int nMin = -1;
     for (const Axis* axis : YAxes)
         if (axis->TickCount > 0 && (nMin < 0 || axis->TickCount < nMin)) nMin = axis->TickCount;
-    const bool zoomedY = YView != ViewRange{};
     for (Axis* axis : YAxes) {
-        if (axis->TickCount > 0) axis->FitTickCount(nMin);
-        if (zoomedY && axis->TickCount > 0) {
-            // The part of the whole span the user zoomed to, with ticks of its own.
-            const double lo = axis->FirstTick, span = (axis->TickCount - 1) * axis->TickStep;
-            axis->Min = lo + YView.From * span;
-            axis->Max = lo + YView.To * span;
-            axis->ComputeTicksInside(c / h);
-        }
+        if (axis->TickCount > 0 && ValuesFromZero) axis->FitTickCountAbove(nMin);
+        else if (axis->TickCount > 0) axis->FitTickCount(nMin);
         axis->MeasureLabels(m_text.w0);
-        if (zoomedY)
-            axis->ScaleRangeToPixels(c, true);
-        else
-            axis->ScaleToPixels(c, true);
+        axis->ScaleToPixels(c, true);
     }
     int wL = SideWidth(LeftAxes), wR = SideWidth(RightAxes);
     FitXTicks(W - wL - wR);
@@ -301,7 +326,7 @@ struct Oscope::LayoutKey {
 };
 
 Oscope::LayoutKey Oscope::CurrentKey() const {
-    LayoutKey key{Bitmap.size(), {Title, ReferenceLabel}, {}};
+    LayoutKey key{Bitmap.size(), {Title}, {}};
     key.numbers = {double(PlotArea.left), double(PlotArea.top), double(PlotArea.width), double(PlotArea.height),
                    double(LeftAxes.size())};
     for (const QList<Axis*>& list : {XAxes, LeftAxes, RightAxes}) {
@@ -316,19 +341,28 @@ Oscope::LayoutKey Oscope::CurrentKey() const {
 }
 
 void Oscope::IncludeReference() {
-    for (int k = 0; k < int(Reference.size()); ++k) {
-        TraceInfo& ref = Reference[k];
-        ref.Axis = nullptr;
-        for (int i = 0; i < int(Traces.size()) && !ref.Axis; ++i)
-            if (TakesPart(i) && !ref.Name.isEmpty() && Traces[i].Name == ref.Name) ref.Axis = Traces[i].Axis;
-        if (ref.Axis && !ReferenceX.isEmpty()) IncludeAll(*ref.Axis, ref.Values);
-    }
+    for (TraceInfo& ref : Reference)
+        if (ref.Axis) IncludeAll(*ref.Axis, ref.Values);
 }
 
-void Oscope::DrawReferenceLabel() {
-    if (ReferenceLabel.isEmpty()) return;
-    const int w = m_painter->fontMetrics().horizontalAdvance(ReferenceLabel);
-    TextOut(std::max(0, Bitmap.width() - w - m_text.w0), TitleY, ReferenceLabel);
+void Oscope::DrawNotes() {
+    QStringList lines = Notes;
+    if (!ReferenceLabel.isEmpty()) lines = ReferenceLabel.split(u'\n') + lines;
+    const PlotRect& r = PlotArea;
+    const int pad = m_text.w0 / 2 + 1, room = r.width - 4 * pad;
+    if (lines.isEmpty() || room <= 0) return;
+    const QFontMetrics fm = m_painter->fontMetrics();
+    int w = 0;
+    for (QString& line : lines) {
+        line = fm.elidedText(line, Qt::ElideRight, room);
+        w = std::max(w, fm.horizontalAdvance(line));
+    }
+    const QRect box(r.left + r.width - w - 3 * pad, r.top + pad, w + 2 * pad, int(lines.size()) * m_text.h + 2 * pad);
+    m_painter->fillRect(box, QColor(0, 0, 0, 190));
+    m_painter->setBackgroundMode(Qt::TransparentMode);
+    for (int i = 0; i < lines.size(); ++i)
+        TextOut(box.left() + pad + w - fm.horizontalAdvance(lines[i]), box.top() + pad + i * m_text.h, lines[i]);
+    m_painter->setBackgroundMode(Qt::OpaqueMode);
 }
 
 const QImage& Oscope::Draw(QSize size) {
@@ -358,10 +392,10 @@ const QImage& Oscope::Draw(QSize size) {
         DrawYAxes(true);
         DrawYAxes(false);
         DrawTitle();
-        DrawReferenceLabel();
         m_drawnKey = std::move(key);
     }
     DrawGridAndCurves();
+    DrawNotes();
     m_painter.reset();
     return Bitmap;
 }

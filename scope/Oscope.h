@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,16 +67,25 @@ public:
     PlotRect PlotArea;
     CurveMode Curves = CurveMode::Fast;
     // The part shown. XView: the time range (none: the whole of X.Values, ticks as the
-    // plain picture has them). YView: the part of every value axis's whole span, as
-    // fractions from its lowest tick (0) to its highest (1).
+    // plain picture has them). YViews: the value range of an axis, in its units, by the
+    // axis's title (none: its whole range); its ticks are laid out as the whole range's,
+    // so every value axis keeps sharing tick rows. ValueRanges: each value axis's whole
+    // range of values, by title, as the last Draw found it.
     std::optional<ViewRange> XView;
-    ViewRange YView;
-    // A reference capture drawn under the curves, lighter: curve k on the value axis of
-    // the curve of the same name (none: not drawn), over ReferenceX (already on this
-    // picture's time scale); ReferenceLabel is written at the right of the title band.
+    std::map<QString, ViewRange> YViews;
+    std::map<QString, ViewRange> ValueRanges;
+    // Value axes from zero (amplitudes): 0 is in every range and is the lowest tick.
+    bool ValuesFromZero = false;
+    // A reference capture drawn under the curves, lighter: a curve on the value axis of
+    // the curve of the same name, or else on a value axis of its own, over ReferenceX
+    // (already on this picture's time scale; the time axis spans it too).
+    // The lines of ReferenceLabel (split at '\n') and then Notes are written a line each
+    // in the top-right corner of the plot area, over the curves, shortened to fit it.
     std::array<TraceInfo, 6> Reference;
     QVector<double> ReferenceX;
+    QVector<double> ReferenceTime;  // the reference's own time of each sample (empty: ReferenceX)
     QString ReferenceLabel;
+    QStringList Notes;
 
     Oscope();
     ~Oscope();
@@ -89,6 +99,9 @@ public:
     const QImage& Draw(QSize size);
     // The next Draw draws everything anew.
     void ForgetLayout() { m_drawnKey.reset(); }
+    // Takes over the picture an earlier plot drew (a new capture in the same window): its
+    // image is reused and its axes, labels and titles kept when the layout is the same.
+    void TakeDrawnPicture(Oscope& earlier);
     bool SavePng(const QString& path) const;
 
     bool TakesPart(int i) const { return Traces[i].Visible && !Traces[i].Name.isEmpty(); }
@@ -105,8 +118,9 @@ private:
     void Layout();
     void PaintBackground();
     void IncludeReference();
+    Axis* NewValueAxis(const TraceInfo& trace);
     LayoutKey CurrentKey() const;
-    void DrawReferenceLabel();
+    void DrawNotes();
     void DrawCurve(const TraceInfo& trace, const QVector<double>& xs, quint32 colour, std::vector<QPoint>& scratch);
     void DrawXAxis();
     void DrawYAxes(bool left);

@@ -20,7 +20,7 @@ const QColor kCursorColour[2] = {QColor(255, 255, 255), QColor(255, 160, 0)};
 QString Value(double v) { return QString::number(v, 'g', 5); }
 constexpr double kWheelZoom = 0.8;  // range kept per wheel notch or + key
 constexpr int kMinBox = 4;          // a smaller drag is a click
-constexpr double kMinValueSpan = 1e-4;
+constexpr double kMinValueSpan = 1e-4;  // of the whole range of an axis
 }  // namespace
 
 ScopePicture::ScopePicture(QWidget* image) : QObject(image), image_w_(image) {
@@ -33,13 +33,15 @@ ScopePicture::ScopePicture(QWidget* image) : QObject(image), image_w_(image) {
 ScopePicture::~ScopePicture() = default;
 
 void ScopePicture::Show(std::unique_ptr<scope::Oscope> plot, bool keepView) {
+    if (plot && plot_) plot->TakeDrawnPicture(*plot_);
     plot_ = std::move(plot);
     const int n = plot_ ? static_cast<int>(plot_->X.Values.size()) : 0;
     for (int& c : cursor_)
         if (c >= n) c = -1;
-    if (!keepView) {
+    if (!keepView) {  // another kind of plot: its samples are not the cursors' samples
         xView_.reset();
-        yView_ = {};
+        yViews_.clear();
+        cursor_[0] = cursor_[1] = -1;
     }
     // The view the user chose, fitted into the new plot's times.
     if (xView_) SetTimeView(*xView_);
@@ -54,14 +56,21 @@ const QImage& ScopePicture::Image() const {
 void ScopePicture::Redraw() {
     if (!plot_) return;
     plot_->XView = xView_;
-    plot_->YView = yView_;
+    plot_->YViews = yViews_;
     plot_->Draw(image_w_->size());
     image_w_->update();
 }
 
 scope::ViewRange ScopePicture::WholeTime() const {
+    // The whole plot: the live samples and a drawn reference, which may reach further.
     const QVector<double>& xs = plot_->X.Values;
-    return xs.isEmpty() ? scope::ViewRange{} : scope::ViewRange{xs.front(), xs.back()};
+    if (xs.isEmpty()) return {};
+    scope::ViewRange whole{xs.front(), xs.back()};
+    const QVector<double>& rx = plot_->ReferenceX;
+    const auto& refs = plot_->Reference;
+    if (!rx.isEmpty() && std::any_of(refs.begin(), refs.end(), [](const scope::TraceInfo& r) { return r.Axis; }))
+        whole = {std::min(whole.From, rx.front()), std::max(whole.To, rx.back())};
+    return whole;
 }
 
 // Time at a pixel column of the control (the plot's mapping, unrounded).
@@ -70,11 +79,17 @@ double ScopePicture::TimeAt(int x) const {
     return (x - plot_->PlotArea.left - ax.Offset) / ax.Scale;
 }
 
-// The place of a pixel row in the value axes' whole span (0 its lowest tick, 1 its highest).
-double ScopePicture::FractionAt(int y) const {
+// Value of an axis at a pixel row of the control (the plot's mapping, unrounded).
+double ScopePicture::ValueAt(const scope::Axis& axis, int y) const {
+    return (y - plot_->PlotArea.top - axis.Offset) / axis.Scale;
+}
+
+// The range a value axis is zoomed to, or else the range it shows.
+scope::ViewRange ScopePicture::ValueViewOf(const scope::Axis& axis) const {
+    const auto view = yViews_.find(axis.Title);
+    if (view != yViews_.end()) return view->second;
     const scope::PlotRect& a = plot_->PlotArea;
-    const double up = a.height > 1 ? double(a.top + a.height - 1 - y) / (a.height - 1) : 0.5;
-    return yView_.From + (yView_.To - yView_.From) * up;
+    return {ValueAt(axis, a.top + a.height - 1), ValueAt(axis, a.top)};
 }
 
 void ScopePicture::SetTimeView(scope::ViewRange v) {
@@ -104,20 +119,25 @@ void ScopePicture::SetTimeView(scope::ViewRange v) {
     Redraw();
 }
 
-void ScopePicture::SetValueView(scope::ViewRange v) {
-    double span = v.To - v.From;
-    if (!(span < 1)) {
-        yView_ = {};
-    } else {
-        if (span < kMinValueSpan) {
+// Each value axis to the range view gives it; a range holding all its values is the whole.
+void ScopePicture::SetValueViews(const std::function<scope::ViewRange(const scope::Axis&)>& view) {
+    ValueViews next;
+    for (const scope::Axis* axis : plot_->YAxes) {
+        const auto whole = plot_->ValueRanges.find(axis->Title);
+        if (!axis->HasScale() || whole == plot_->ValueRanges.end()) continue;
+        scope::ViewRange v = view(*axis);
+        if (v.From > v.To) std::swap(v.From, v.To);
+        if (!std::isfinite(v.From) || !std::isfinite(v.To)) continue;
+        if (v.From <= whole->second.From && v.To >= whole->second.To) continue;
+        const double w = whole->second.To - whole->second.From;
+        const double minSpan = kMinValueSpan * (w > 0 ? w : std::max(1.0, std::abs(whole->second.To)));
+        if (v.To - v.From < minSpan) {
             const double mid = (v.From + v.To) / 2;
-            v = {mid - kMinValueSpan / 2, mid + kMinValueSpan / 2};
-            span = kMinValueSpan;
+            v = {mid - minSpan / 2, mid + minSpan / 2};
         }
-        if (v.From < 0) v = {0, span};
-        if (v.To > 1) v = {1 - span, 1};
-        yView_ = v;
+        next[axis->Title] = v;
     }
+    yViews_ = std::move(next);
     Redraw();
 }
 
@@ -130,23 +150,32 @@ void ScopePicture::ZoomTime(double factor, int x) {
 
 void ScopePicture::ZoomValues(double factor, int y) {
     if (!plot_ || plot_->PlotArea.height < 2) return;
-    const double f = FractionAt(y);
-    SetValueView({f + (yView_.From - f) * factor, f + (yView_.To - f) * factor});
+    SetValueViews([&](const scope::Axis& axis) {
+        const double v = ValueAt(axis, y);
+        const scope::ViewRange now = ValueViewOf(axis);
+        return scope::ViewRange{v + (now.From - v) * factor, v + (now.To - v) * factor};
+    });
 }
 
 void ScopePicture::ZoomToBox(const QRect& box) {
     if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
     const QRect r = box.normalized();
     // A flat box zooms the time axis only, a narrow one the value axes only.
-    if (r.height() >= kMinBox) SetValueView({FractionAt(r.bottom()), FractionAt(r.top())});
+    if (r.height() >= kMinBox)
+        SetValueViews([&](const scope::Axis& axis) {
+            return scope::ViewRange{ValueAt(axis, r.bottom()), ValueAt(axis, r.top())};
+        });
     if (r.width() >= kMinBox) SetTimeView({TimeAt(r.left()), TimeAt(r.right())});
 }
 
 void ScopePicture::PanBy(QPoint delta) {
     if (!plot_ || !plot_->XAxisObject || !plot_->XAxisObject->HasScale()) return;
-    if (delta.y() != 0 && yView_ != scope::ViewRange{}) {
-        const double d = FractionAt(0) - FractionAt(delta.y());
-        SetValueView({yView_.From - d, yView_.To - d});
+    if (delta.y() != 0 && !yViews_.empty()) {
+        SetValueViews([&](const scope::Axis& axis) {
+            const double d = ValueAt(axis, 0) - ValueAt(axis, delta.y());
+            const scope::ViewRange now = ValueViewOf(axis);
+            return scope::ViewRange{now.From - d, now.To - d};
+        });
     }
     if (delta.x() != 0 && xView_) {
         const double d = TimeAt(delta.x()) - TimeAt(0);
@@ -156,7 +185,7 @@ void ScopePicture::PanBy(QPoint delta) {
 
 void ScopePicture::ResetView() {
     xView_.reset();
-    yView_ = {};
+    yViews_.clear();
     Redraw();
 }
 
@@ -242,12 +271,17 @@ QStringList ScopePicture::ReadOut() const {
         lines << line;
         if (rx.isEmpty()) continue;
         const int r = referenceAt(xs[cursor_[c]]);
-        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(rx[r]), xUnit_);
+        const QVector<double>& own = plot_->ReferenceTime;
+        const double t = r < own.size() ? own[r] : rx[r];
+        QString ref = QStringLiteral("%1 ref: %2=%3 %4").arg(name).arg(xSymbol_, Value(t), xUnit_);
         bool any = false;
         for (int i = 0; i < 6; ++i) {
             const scope::TraceInfo& t = plot_->Reference[i];
             if (!t.Axis || r >= t.Values.size()) continue;
-            ref += QStringLiteral("  %1=%2").arg(i + 1).arg(Value(t.Values[r]));
+            // A channel of a live curve's variable goes by its number, another by its name.
+            bool live = false;
+            for (int j = 0; j < 6; ++j) live = live || (plot_->TakesPart(j) && plot_->Traces[j].Axis == t.Axis);
+            ref += QStringLiteral("  %1=%2").arg(live ? QString::number(i + 1) : t.Name, Value(t.Values[r]));
             any = true;
         }
         if (any) lines << ref;
@@ -290,7 +324,9 @@ void ScopePicture::PaintReadOut(QPainter& p) {
     int w = 0;
     for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
     const scope::PlotRect& a = plot_->PlotArea;
-    const QRect box(a.left + 4, a.top + 4, w + 8, fm.height() * static_cast<int>(lines.size()) + 6);
+    // In the bottom-left corner: the top-right one holds the reference label and the peaks.
+    const int h = fm.height() * static_cast<int>(lines.size()) + 6;
+    const QRect box(a.left + 4, std::max(a.top + 4, a.top + a.height - 4 - h), w + 8, h);
     p.fillRect(box, QColor(0, 0, 0, 190));
     p.setPen(QColor(255, 255, 255));
     for (int i = 0; i < lines.size(); ++i) p.drawText(box.left() + 4, box.top() + 3 + fm.ascent() + i * fm.height(), lines[i]);

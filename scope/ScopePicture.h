@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QRect>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,7 @@ public:
     ~ScopePicture() override;
 
     // Draws the plot at the control's size and keeps it for later redraws and cursors.
-    // keepView false: the new plot is shown whole (another kind of plot).
+    // keepView false: the new plot is shown whole without cursors (another kind of plot).
     void Show(std::unique_ptr<scope::Oscope> plot, bool keepView = true);
     bool HasPlot() const { return plot_ != nullptr; }
     const scope::Oscope* Plot() const { return plot_.get(); }
@@ -41,10 +42,12 @@ public:
     // Draws the plot again (after a caller changed it).
     void Redraw();
 
-    // The view: the time range shown (none: the whole plot) and the part of the value
-    // axes (fractions of their whole span). Pixels are those of the control.
+    // The view: the time range shown (none: the whole plot) and the value range of each
+    // zoomed value axis in its units, by the axis's title (none: its whole range; kept so
+    // through captures of other amplitudes). Pixels are those of the control.
+    using ValueViews = std::map<QString, scope::ViewRange>;
     const std::optional<scope::ViewRange>& TimeView() const { return xView_; }
-    const scope::ViewRange& ValueView() const { return yView_; }
+    const ValueViews& ValueView() const { return yViews_; }
     void ZoomTime(double factor, int x);
     void ZoomValues(double factor, int y);
     void ZoomToBox(const QRect& box);
@@ -79,10 +82,11 @@ private:
     bool MouseRelease(const QMouseEvent& e);
     bool Key(const QKeyEvent& e);
     double TimeAt(int x) const;
-    double FractionAt(int y) const;
+    double ValueAt(const scope::Axis& axis, int y) const;
+    scope::ViewRange ValueViewOf(const scope::Axis& axis) const;
     scope::ViewRange WholeTime() const;
     void SetTimeView(scope::ViewRange v);
-    void SetValueView(scope::ViewRange v);
+    void SetValueViews(const std::function<scope::ViewRange(const scope::Axis&)>& view);
     void PaintReadOut(QPainter& p);
     int SampleAt(int x) const;
     int PixelOf(int sample) const;
@@ -94,7 +98,7 @@ private:
     int dragging_ = -1;
     int beforePress_[2] = {-1, -1};  // the cursors before the last press
     std::optional<scope::ViewRange> xView_;
-    scope::ViewRange yView_;
+    ValueViews yViews_;
     Drag drag_ = Drag::None;
     Qt::MouseButton dragButton_ = Qt::NoButton;
     QPoint dragFrom_, dragTo_;

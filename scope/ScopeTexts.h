@@ -57,14 +57,21 @@ inline const TextPair kKeepReference{"设为参考", "Keep as reference"};
 inline const TextPair kLoadReference{"载入参考…", "Load reference…"};
 inline const TextPair kClearReference{"清除参考", "Clear reference"};
 inline const TextPair kReferenceLabel{"参考：%1", "Reference: %1"};
-inline const TextPair kReferenceOwnScale{"（通道或时基不同，按自身时间缩放）",
-                                         " (other channels or time base: on its own time scale)"};
+// %1 the factor the reference's time is drawn at.
+inline const TextPair kReferenceOwnScale{"（时基不同：按自身时间，以 %1 倍绘制）",
+                                         " (other time base: its own time, drawn at %1 x)"};
 inline const TextPair kReferenceLoaded{"已载入参考 %1", "Reference loaded from %1"};
 inline const TextPair kReferenceUnreadable{"无法读取 %1", "Could not read %1"};
 inline const TextPair kReferenceNotCapture{"%1 不是本程序导出的采集文件（第 %2 行）",
                                            "%1 is not a capture this program exported (line %2)"};
+inline const TextPair kReferenceNoHeader{"%1 不是本程序导出的采集文件（缺少文件头）",
+                                         "%1 is not a capture this program exported (header missing)"};
+// %2 the largest size in MB.
+inline const TextPair kReferenceTooLarge{"%1 超过任何采集的大小（大于 %2 MB），未读取",
+                                         "%1 is larger than any capture (over %2 MB): not read"};
 inline const TextPair kSpectrumTitle{"频谱", "Spectrum"};
 inline const TextPair kPeak{"峰值", "peak"};
+inline const TextPair kNoPeak{"无峰值", "no peak"};
 inline const TextPair kFrequencyTitle{"频率(Hz)", "Frequency (Hz)"};
 inline const TextPair kStopped{"已停止", "Stopped"};
 inline const TextPair kBadAnswer{"采样应答 %1 字节与通道组（每组 %2 字节）不符，采集中止",

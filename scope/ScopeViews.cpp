@@ -31,9 +31,6 @@ T* Named(T* w, const char* name) {
     return w;
 }
 
-bool SameChannelsAndTimeBase(const CaptureResult& a, const CaptureResult& b) {
-    return a.Codes == b.Codes && a.SampleIntervalNs == b.SampleIntervalNs && a.SampleCount == b.SampleCount;
-}
 }  // namespace
 
 quint32 ScopeViews::ChannelColour(int k, quint8 alpha) {
@@ -134,29 +131,49 @@ std::unique_ptr<scope::Oscope> ScopeViews::TimePlot() const {
     return plot;
 }
 
-// The reference under the live curves, each channel on the axis of the live curve of the
-// same variable. Other channels or another time base: stretched onto the live time span.
+// The reference under the live curves. A channel whose variable the live capture has goes
+// in that live channel's place (its colour, number and axis); the others in free places,
+// each on a value axis of its own. The same sample interval: on the live time axis as it
+// is (a longer or shorter reference ends later or earlier). Another interval: stretched
+// onto the live time span, its own time kept for the read-out and the factor said.
 void ScopeViews::AddReference(scope::Oscope& plot) const {
     if (!reference_ || plot.X.Values.isEmpty()) return;
     const CaptureResult& ref = reference_->capture;
     const uint8_t lang = drive_.Language();
-    const bool same = SameChannelsAndTimeBase(ref, live_->capture);
+    const bool sameInterval = ref.SampleIntervalNs == live_->capture.SampleIntervalNs;
     const double refSpan = ref.Times.empty() ? 0 : ref.Times.back() - ref.Times.front();
-    const double stretch = same || !(refSpan > 0) ? 1.0 : (plot.X.Values.back() - plot.X.Values.front()) / refSpan;
+    const double stretch =
+        sameInterval || !(refSpan > 0) ? 1.0 : (plot.X.Values.back() - plot.X.Values.front()) / refSpan;
     plot.ReferenceX.reserve(qsizetype(ref.Times.size()));
     for (double t : ref.Times) plot.ReferenceX.append(plot.X.Values.front() + (t - ref.Times.front()) * stretch);
+    if (!sameInterval) plot.ReferenceTime = QVector<double>(ref.Times.begin(), ref.Times.end());
+    const auto& live = live_->capture.Codes;
+    std::array<int, TraceChannels> place;
+    place.fill(-1);
+    std::array<bool, TraceChannels> taken{};
+    for (int k = 0; k < TraceChannels; ++k) {
+        const int code = ref.Codes[size_t(k)];
+        for (int j = 0; j < TraceChannels && code != 0 && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)] && live[size_t(j)] == code) place[size_t(k)] = j, taken[size_t(j)] = true;
+    }
     for (int k = 0; k < TraceChannels; ++k) {
         const int code = ref.Codes[size_t(k)];
         if (code == 0) continue;
-        scope::TraceInfo& t = plot.Reference[size_t(k)];
+        const bool matched = place[size_t(k)] >= 0;
+        for (int j = 0; j < TraceChannels && !matched && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)] && live[size_t(j)] == 0) place[size_t(k)] = j, taken[size_t(j)] = true;
+        for (int j = 0; j < TraceChannels && place[size_t(k)] < 0; ++j)
+            if (!taken[size_t(j)]) place[size_t(k)] = j, taken[size_t(j)] = true;
+        scope::TraceInfo& t = plot.Reference[size_t(place[size_t(k)])];
         t.Visible = true;
         t.Name = QString::fromUtf8(info_[code].Name(lang));
-        t.Colour = ChannelColour(k, kReferenceAlpha);
+        t.Unit = QString::fromUtf8(info_[code].Unit(lang));
+        t.Colour = ChannelColour(matched ? place[size_t(k)] : k, kReferenceAlpha);
         t.Values = QVector<double>(ref.Values[size_t(k)].begin(), ref.Values[size_t(k)].end());
     }
     plot.ReferenceLabel = kReferenceLabel.Text(lang).arg(
         reference_->origin.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!same) plot.ReferenceLabel += kReferenceOwnScale.Text(lang);
+    if (!sameInterval) plot.ReferenceLabel += u'\n' + kReferenceOwnScale.Text(lang).arg(Short(stretch)).trimmed();
 }
 
 std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
@@ -181,15 +198,17 @@ std::unique_ptr<scope::Oscope> ScopeViews::SpectrumPlot() {
         t.Colour = ChannelColour(k);
         t.Values = QVector<double>(s.Amplitudes.begin(), s.Amplitudes.end());
         if (plot->X.Values.isEmpty()) plot->X.Values = QVector<double>(s.Frequencies.begin(), s.Frequencies.end());
-        if (s.PeakBin >= 0)
-            peaks_ += QStringLiteral("%1%2: %3 Hz %4 %5")
-                          .arg(peaks_.isEmpty() ? QString() : QStringLiteral("  "))
-                          .arg(k + 1)
-                          .arg(Short(s.PeakFrequency()), Short(s.PeakAmplitude()), t.Unit);
+        const QString peak = s.PeakBin >= 0 ? QStringLiteral("%1 Hz %2 %3").arg(Short(s.PeakFrequency()),
+                                                                                Short(s.PeakAmplitude()), t.Unit)
+                                            : kNoPeak.Text(lang);
+        peaks_ << QStringLiteral("%1: %2").arg(k + 1).arg(peak);
     }
+    plot->ValuesFromZero = !db;
     plot->X.Name = kFrequencyTitle.Text(lang);
+    // Each channel's peak a line in the plot's corner; the title says what they are.
     plot->Title = kSpectrumTitle.Text(lang);
-    if (!peaks_.isEmpty()) plot->Title += QStringLiteral("  —  ") + kPeak.Text(lang) + u' ' + peaks_;
+    if (!peaks_.isEmpty()) plot->Title += QStringLiteral("  —  ") + kPeak.Text(lang);
+    plot->Notes = peaks_;
     return plot;
 }
 
@@ -206,10 +225,16 @@ bool ScopeViews::LoadReference(const QString& path, QString* why) {
         if (why) *why = kReferenceUnreadable.Text(lang).arg(path);
         return false;
     }
+    if (file.size() > kMaxCaptureCsvBytes) {
+        if (why) *why = kReferenceTooLarge.Text(lang).arg(path).arg(kMaxCaptureCsvBytes >> 20);
+        return false;
+    }
     Shown loaded;
     int badLine = 0;
-    if (!ReadCaptureCsv(QString::fromUtf8(file.readAll()), loaded.capture, loaded.origin, &badLine)) {
-        if (why) *why = kReferenceNotCapture.Text(lang).arg(path).arg(badLine);
+    if (!ReadCaptureCsv(QString::fromUtf8(file.read(kMaxCaptureCsvBytes)), loaded.capture, loaded.origin, &badLine)) {
+        if (why)
+            *why = badLine == 0 ? kReferenceNoHeader.Text(lang).arg(path)
+                                : kReferenceNotCapture.Text(lang).arg(path).arg(badLine);
         return false;
     }
     reference_ = std::move(loaded);

@@ -43,7 +43,7 @@ public:
     void ShowSpectrum(bool on);
     void ShowDecibel(bool on);
     // "1: 100 Hz 0.2 V  2: …" of the spectrum shown; empty in the time view.
-    QString PeakText() const { return peaks_; }
+    QString PeakText() const { return peaks_.join(QStringLiteral("  ")); }
 
     bool HasReference() const { return reference_.has_value(); }
     void KeepReference();
@@ -88,7 +88,7 @@ private:
     QPushButton* load_;
     QPushButton* clear_;
     std::optional<Shown> live_, reference_;
-    QString peaks_;
+    QStringList peaks_;
     std::array<scope::Spectrum, TraceChannels> spectra_;  // of the spectrum shown
 };
 

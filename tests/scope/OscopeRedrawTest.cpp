@@ -42,7 +42,7 @@ TEST(OscopeRedraw, SecondDrawEqualsAFreshPictureWhateverChanged) {
         {"curves within the same ticks", [](Oscope& o) { Fill(o, 1.0, 0.7); }, size},
         {"curves of a wider range", [](Oscope& o) { Fill(o, 30.0, 0.0); }, size},
         {"time zoom", [](Oscope& o) { o.XView = ViewRange{0.05, 0.07}; }, size},
-        {"value zoom", [](Oscope& o) { o.YView = {0.25, 0.5}; }, size},
+        {"value zoom", [](Oscope& o) { o.YViews[QStringLiteral("电流 (A)")] = {0.25, 0.5}; }, size},
         {"title", [](Oscope& o) { o.Title = "频谱"; }, size},
         {"a curve's name", [](Oscope& o) { o.Traces[1].Name = "电压"; }, size},
         {"reference label", [](Oscope& o) { o.ReferenceLabel = "参考 12:00:00"; }, size},

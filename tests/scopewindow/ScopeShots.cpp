@@ -4,6 +4,7 @@
 // them: ordalis_scope_shots <folder>. Not a test.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,7 +23,8 @@ using namespace ordalis;
 
 namespace {
 
-// A capture of channels 1, 2 (currents), 3 (velocity) and 4 (bus voltage) with waveforms.
+// A capture of the channels set, with waveforms: 1, 2 currents, 3 velocity, 4 bus voltage,
+// 5 and 6 what they are set to.
 // shift: a phase lag of the waveforms, so that a second capture differs from the first.
 void FakeCapture(test::FakeDriveAccess& drive, ScopeWindow& w, double shift = 0) {
     CaptureSequence& c = w.Capture();
@@ -36,11 +38,13 @@ void FakeCapture(test::FakeDriveAccess& drive, ScopeWindow& w, double shift = 0)
         int sets = 0;
         for (; first + sets < n && bytes.size() + c.SetSize() <= 255; ++sets) {
             const double t = (first + sets) / double(n);
-            const int32_t v[4] = {int32_t(280 * std::sin(12 * t - shift)), int32_t(275 * std::sin(12 * t - 0.3 - shift)),
-                                  int32_t(4000 * std::sin(6 * t - shift)), int32_t(2400 + 20 * std::sin(90 * t - shift))};
-            const int sizes[4] = {2, 2, 4, 2};
-            for (int k = 0; k < 4; ++k)
-                for (int b = 0; b < sizes[k]; ++b) bytes.push_back(uint8_t(v[k] >> (8 * b)));
+            const int32_t v[6] = {int32_t(280 * std::sin(12 * t - shift)), int32_t(275 * std::sin(12 * t - 0.3 - shift)),
+                                  int32_t(4000 * std::sin(6 * t - shift)), int32_t(2400 + 20 * std::sin(90 * t - shift)),
+                                  int32_t(150 * std::sin(40 * t)), int32_t(90 * std::sin(150 * t) + 20 * std::sin(700 * t))};
+            for (int k = 0; k < 6; ++k) {
+                const int code = drive.trace.TraceVariable[k];
+                for (int b = 0; code != 0 && b < c.Info()[code].Size; ++b) bytes.push_back(uint8_t(v[k] >> (8 * b)));
+            }
         }
         c.SamplesDataDone(Answered, bytes.data(), uint8_t(bytes.size()));
         first += sets;
@@ -87,6 +91,26 @@ int main(int argc, char** argv) {
         w.Picture().PlaceCursorAt(300);
         app.processEvents();
         w.grab().save(dir + "/scope-reference-" + suffix + ".png");
+        // A reference of another time base: its times and interval doubled.
+        const QString refPath = dir + "/reference-" + suffix + ".csv";
+        w.SaveCsv(refPath);
+        QFile ref(refPath);
+        ref.open(QIODevice::ReadOnly);
+        QStringList rows = QString::fromUtf8(ref.readAll()).split(u'\n');
+        ref.close();
+        for (QString& row : rows) {
+            if (row.startsWith(QStringLiteral("# Sample interval"))) row = QStringLiteral("# Sample interval (s),0.0001");
+            if (row.isEmpty() || row.startsWith(u'#') || row.startsWith(QStringLiteral("Time"))) continue;
+            const qsizetype comma = row.indexOf(u',');
+            row = QString::number(row.left(comma).toDouble() * 2, 'g', 12) + row.mid(comma);
+        }
+        ref.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ref.write(rows.join(u'\n').toUtf8());
+        ref.close();
+        w.Views().LoadReference(refPath, nullptr);
+        app.processEvents();
+        w.grab().save(dir + "/scope-reference-timebase-" + suffix + ".png");
+        QFile::remove(refPath);
         w.Views().ClearReference();
         w.Picture().ClearCursors();
         w.Views().ShowSpectrum(true);
@@ -96,6 +120,13 @@ int main(int argc, char** argv) {
         app.processEvents();
         w.grab().save(dir + "/scope-spectrum-db-" + suffix + ".png");
         w.Views().ShowDecibel(false);
+        // Six channels: six peaks in the corner.
+        drive.trace.TraceVariable[4] = 13;
+        drive.trace.TraceVariable[5] = 14;
+        FakeCapture(drive, w);
+        app.processEvents();
+        w.grab().save(dir + "/scope-spectrum6-" + suffix + ".png");
+        drive.trace.TraceVariable[4] = drive.trace.TraceVariable[5] = 0;
         w.Views().ShowSpectrum(false);
         // A capture that a parameter file's load ended: the status bar says why.
         if (w.Capture().Start() == StartResult::Started && drive.cut) {

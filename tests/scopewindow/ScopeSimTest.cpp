@@ -71,7 +71,7 @@ TEST(ScopeSim, SpectrumOfTheBusRipplePeaksAtItsFrequencyAtTwoSampleIntervals) {
         ASSERT_TRUE(peak.hasMatch()) << window.Views().PeakText().toStdString();
         EXPECT_NEAR(peak.captured(1).toDouble(), 100.0, bin);
         EXPECT_GT(peak.captured(2).toDouble(), 0.1);
-        EXPECT_TRUE(plot.Title.contains(window.Views().PeakText())) << "read out in the picture";
+        EXPECT_EQ(plot.Notes.join("  "), window.Views().PeakText()) << "read out in the picture";
         EXPECT_TRUE(simtest::RunUntil([&] { return !bus.session.link.AnyBusy(); }));
     }
     // Cursors read frequencies; the CSV holds the spectrum shown.
@@ -87,7 +87,7 @@ TEST(ScopeSim, SpectrumOfTheBusRipplePeaksAtItsFrequencyAtTwoSampleIntervals) {
     const qsizetype titles = rows.indexOf("Frequency (Hz),1 Bus Voltage (V)");
     ASSERT_GT(titles, 0) << text.left(400).toStdString();
     EXPECT_EQ(rows[titles + 1].section(',', 0, 0), "0");
-    EXPECT_NEAR(rows[titles + 1].section(',', 1).toDouble(), 24.0, 0.05) << "the steady bus voltage at 0 Hz";
+    EXPECT_LT(rows[titles + 1].section(',', 1).toDouble(), 0.05) << "the steady bus voltage is left out";
     EXPECT_EQ(bus.connectionFailures, 0);
 }
 

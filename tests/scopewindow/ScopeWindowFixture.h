@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -37,7 +38,7 @@ protected:
         QApplication::processEvents();
     }
     // A whole capture of the current channels: recorder complete at once, then all sets,
-    // channel k's sample i holding 100 x (k + 1) + i.
+    // channel k's sample i holding sample(k, i), by default 100 x (k + 1) + i.
     void Capture() {
         CaptureSequence& c = window->Capture();
         ASSERT_EQ(c.Start(), StartResult::Started);
@@ -52,7 +53,8 @@ protected:
                 for (int k = 0; k < TraceChannels; ++k) {
                     const int code = drive.trace.TraceVariable[k];
                     if (code == 0) continue;
-                    const int32_t v = 100 * (k + 1) + first + sets;
+                    const int i = first + sets;
+                    const int32_t v = sample ? sample(k, i) : 100 * (k + 1) + i;
                     for (int b = 0; b < c.Info()[code].Size; ++b) bytes.push_back(uint8_t(v >> (8 * b)));
                 }
                 ++sets;
@@ -62,6 +64,7 @@ protected:
         }
     }
 
+    std::function<int32_t(int k, int i)> sample;
     FakeDriveAccess drive;
     RecordingUiPrompt prompt;
     std::unique_ptr<TraceVariableDialog> dialog;

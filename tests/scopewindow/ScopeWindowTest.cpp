@@ -104,6 +104,21 @@ TEST_F(ScopeWindowTest, CapturePictureFollowsTheWindowSize) {
     EXPECT_GT(pic.Image().width(), 900);
 }
 
+// Used to start every capture on a new picture with nothing kept: the axes, labels and
+// titles were drawn anew each time.
+TEST_F(ScopeWindowTest, NextCaptureKeepsTheAxesBandsUnlessTheLayoutChanged) {
+    Show(1);
+    Capture();
+    const QPoint mark(1, 1);  // the title band's corner: plain background
+    const QRgb marked = qRgb(1, 2, 3);
+    window->Picture().MutablePlot()->Bitmap.setPixel(mark, marked);
+    Capture();
+    EXPECT_EQ(window->Picture().Image().pixel(mark), marked) << "same layout: the bands are kept";
+    sample = [](int k, int i) { return 1000 * (k + 1) + i; };
+    Capture();  // other value ticks: drawn anew
+    EXPECT_NE(window->Picture().Image().pixel(mark), marked);
+}
+
 // Used to end without a picture and without a word.
 TEST_F(ScopeWindowTest, SampleAnswerThatDoesNotFitIsNamedInTheStatusBar) {
     Show(1);

@@ -134,15 +134,20 @@ TEST_F(ScopeZoomTest, PanMovesTheViewAndHomeOrDoubleClickShowTheWholeCapture) {
 
     // Ctrl + wheel zooms the value axes around the pointer's row; a middle drag pans them.
     const scope::Axis& value = *Plot().YAxes.first();
-    const double whole = value.Max - value.Min;
+    const double whole = (value.TickCount - 1) * value.TickStep;  // the span shown
     Wheel({400, MidRow()}, 120, Qt::ControlModifier);
-    EXPECT_NEAR(window->Picture().ValueView().To - window->Picture().ValueView().From, 0.8, 1e-12);
-    ExpectTicksInside(*Plot().YAxes.first());
-    EXPECT_LT(Plot().YAxes.first()->Max - Plot().YAxes.first()->Min, whole);
+    ASSERT_EQ(window->Picture().ValueView().size(), 1);
+    const scope::ViewRange zoomed = window->Picture().ValueView().begin()->second;
+    EXPECT_NEAR(zoomed.To - zoomed.From, 0.8 * whole, 1e-9 * whole);
+    EXPECT_LT((Plot().YAxes.first()->TickCount - 1) * Plot().YAxes.first()->TickStep, whole);
+    Drag(Qt::MiddleButton, Qt::NoModifier, {400, MidRow()}, {400, MidRow() + 10});  // drags the curves down
+    const scope::ViewRange panned = window->Picture().ValueView().begin()->second;
+    EXPECT_NEAR(panned.To - panned.From, zoomed.To - zoomed.From, 1e-9 * whole);
+    EXPECT_LT(panned.From, zoomed.From);
 
     Key(Qt::Key_Home);
     EXPECT_FALSE(window->Picture().TimeView().has_value());
-    EXPECT_EQ(window->Picture().ValueView(), scope::ViewRange{});
+    EXPECT_TRUE(window->Picture().ValueView().empty());
     EXPECT_DOUBLE_EQ(Time().Min, 0);
     EXPECT_DOUBLE_EQ(Time().Max, kWhole);
 
@@ -180,12 +185,32 @@ TEST_F(ScopeZoomTest, CursorReadOutIsExactInAZoomedView) {
 TEST_F(ScopeZoomTest, NextCaptureKeepsTheChosenView) {
     Drag(Qt::RightButton, Qt::NoModifier, {PixelOf(0.004), MidRow()}, {PixelOf(0.009), MidRow() + 60});
     const double from = Time().Min, to = Time().Max;
-    const scope::ViewRange values = window->Picture().ValueView();
+    const ScopePicture::ValueViews values = window->Picture().ValueView();
     ASSERT_LT(to - from, 0.006);
     Capture();
     EXPECT_DOUBLE_EQ(Time().Min, from);
     EXPECT_DOUBLE_EQ(Time().Max, to);
     EXPECT_EQ(window->Picture().ValueView(), values);
+}
+
+// The value zoom used to be kept as a part of each axis's span, so a capture of another
+// amplitude showed other values; zoomed axes used to put their ticks on rows of their own.
+TEST_F(ScopeZoomTest, ValueZoomIsKeptInPhysicalUnitsAndAxesShareTickRows) {
+    drive.trace.TraceVariable[1] = 12;  // the bus voltage: an axis of its own
+    Capture();
+    ASSERT_EQ(Plot().YAxes.size(), 2);
+    const scope::PlotRect& a = Plot().PlotArea;
+    Drag(Qt::RightButton, Qt::NoModifier, {a.left + 100, a.top + a.height / 4}, {a.left + 300, a.top + a.height / 2});
+    auto shown = [&](const scope::Axis& axis) {
+        return std::make_pair(axis.FirstTick, axis.FirstTick + (axis.TickCount - 1) * axis.TickStep);
+    };
+    const auto current = shown(*Plot().YAxes[0]), voltage = shown(*Plot().YAxes[1]);
+    EXPECT_EQ(Plot().YAxes[0]->TickPixels(), Plot().YAxes[1]->TickPixels()) << "tick rows shared";
+    sample = [](int k, int i) { return 3 * (100 * (k + 1) + i); };  // three times the amplitude
+    Capture();
+    EXPECT_EQ(shown(*Plot().YAxes[0]), current);
+    EXPECT_EQ(shown(*Plot().YAxes[1]), voltage);
+    EXPECT_EQ(Plot().YAxes[0]->TickPixels(), Plot().YAxes[1]->TickPixels()) << "tick rows shared";
 }
 
 }  // namespace
