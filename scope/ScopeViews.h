@@ -14,7 +14,7 @@
 #include "core/CaptureExport.h"
 #include "core/CaptureSequence.h"
 #include "core/WholeFile.h"
-#include "scope/Spectrum.h"
+#include "scope/FrequencyAnalysis.h"
 
 class QCheckBox;
 class QPushButton;

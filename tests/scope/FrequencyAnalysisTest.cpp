@@ -2,7 +2,7 @@
 // with noise: the peak lies within one bin of 100 Hz at every sample interval, with the
 // sine's amplitude; a sine on a bin reads its amplitude, in dB too; the steady part is
 // left out.
-#include "scope/Spectrum.h"
+#include "scope/FrequencyAnalysis.h"
 #include "sim/Waveforms.h"
 
 #include <cmath>

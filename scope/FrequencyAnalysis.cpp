@@ -1,4 +1,4 @@
-#include "scope/Spectrum.h"
+#include "scope/FrequencyAnalysis.h"
 
 #include <fftw3.h>
 
